@@ -1,0 +1,99 @@
+#pragma once
+// The one position the engine holds.
+//
+// `board` is a single global record that every subsystem reads directly. It keeps
+// the position twice: as square arrays (`piece`, `color`) and as bitboards, plus
+// the Zobrist keys of the whole position and of its pawns. `make_move` pushes one
+// GAME_ENTRY per move onto `game_stack` (game moves and search moves alike) and
+// `unmake_move` pops it, restoring the saved scalars by copy. The search keeps its
+// move lists in `move_stack`, one list after another.
+
+#include <cstdint>
+
+typedef uint64_t BITBOARD;
+typedef uint64_t HASHKEY;
+typedef uint32_t MOVE;
+typedef int16_t VALUE;
+typedef int8_t COLOR;
+typedef uint8_t PIECE;
+typedef int32_t SQUARE;
+
+enum { WHITE = 0, BLACK = 1, NO_SIDE = 6 };
+enum { PAWN = 0, KNIGHT = 1, BISHOP = 2, ROOK = 3, QUEEN = 4, KING = 5, EMPTY = 6 };
+enum { OFF_BOARD = 64 };
+enum { CASTLE_WK = 1, CASTLE_BK = 2, CASTLE_WQ = 4, CASTLE_BQ = 8 };
+
+// MOVE word: destination bits 0-5, origin bits 6-11, promotion piece bits 12-14,
+// ordering score bits 15-31 while the move sits in a list.
+inline SQUARE move_to(MOVE m) { return (SQUARE)(m & 63); }
+inline SQUARE move_from(MOVE m) { return (SQUARE)((m >> 6) & 63); }
+inline int move_promotion(MOVE m) { return (int)((m >> 12) & 7); }
+inline MOVE make_move_word(SQUARE from, SQUARE to, int promotion = 0) {
+    return (MOVE)(to | (from << 6) | (promotion << 12));
+}
+enum : MOVE { MOVE_MASK = 0x7fff };
+
+// Room for the longest real games plus a full search line on top of them.
+enum { GAME_STACK_SIZE = 8192, SEARCH_PLY_RESERVE = 512,
+       GAME_MOVES_MAX = GAME_STACK_SIZE - SEARCH_PLY_RESERVE };
+// Every search node keeps at most one full move list (at most 218 moves) here.
+enum { MOVE_STACK_SIZE = 65536 };
+
+struct GAME_ENTRY {
+    MOVE move;
+    PIECE capture;
+    SQUARE ep_square;
+    int32_t castle_status;
+    int32_t fifty_move_count;
+    HASHKEY hashkey;
+    HASHKEY pawn_hashkey;
+};
+
+struct BOARD {
+    BITBOARD piece_bb[6];
+    BITBOARD color_bb[2];
+    BITBOARD occupied_bb;
+    PIECE piece[64];
+    COLOR color[64];
+    SQUARE king_square[2];
+    int32_t piece_count[2];
+    COLOR side_to_move;
+    COLOR opponent;
+    SQUARE ep_square;
+    int32_t castle_status;
+    int32_t fifty_move_count;
+    HASHKEY hashkey;
+    int32_t move_count;
+    GAME_ENTRY *game_top;
+    GAME_ENTRY game_stack[GAME_STACK_SIZE];
+    MOVE move_stack[MOVE_STACK_SIZE];
+    HASHKEY pawn_hashkey;  // key of the pawns alone; the pawn entry of eval is keyed by it
+};
+
+extern BOARD board;
+
+extern BITBOARD square_bb[64];
+extern int lsb_table[64];
+extern HASHKEY zobrist_piece[2][6][64];
+extern HASHKEY zobrist_ep[65];
+extern HASHKEY zobrist_castle[16];
+extern HASHKEY zobrist_side;
+
+inline int game_moves_made() { return (int)(board.game_top - board.game_stack); }
+
+// Lowest set bit; 63 for the empty set (folded multiply bit scan).
+inline int first_bit(BITBOARD x) {
+    BITBOARD b = x ^ (x - 1);
+    uint32_t f = (uint32_t)b ^ (uint32_t)(b >> 32);
+    return lsb_table[(uint32_t)(f * 0x78291ACFu) >> 26];
+}
+int last_bit(BITBOARD b);  // highest set bit; 0 for the empty set
+inline int bit_count(BITBOARD b) { return __builtin_popcountll(b); }
+int bit_count_parallel(BITBOARD b);  // the portable count, kept to check the intrinsic
+
+void init_square_bb();
+uint64_t random64();
+void init_keys();
+void set_position(const char *fen);  // nullptr: the start position
+void rebuild_bitboards();
+void rebuild_hashkeys();

@@ -1,0 +1,205 @@
+// Setting up a position from FEN, and recomputing the derived board fields.
+#include <cstring>
+
+#include "board/board.h"
+#include "shell/print.h"
+#include "shell/shell.h"
+
+static const char START_FEN[] = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+
+void rebuild_bitboards() {
+    memset(board.piece_bb, 0, sizeof board.piece_bb);
+    memset(board.color_bb, 0, sizeof board.color_bb);
+    board.occupied_bb = 0;
+    board.piece_count[WHITE] = board.piece_count[BLACK] = 0;
+    for (int s = 0; s < 64; s++) {
+        if (board.color[s] == NO_SIDE) continue;
+        board.occupied_bb |= square_bb[s];
+        board.color_bb[(int)board.color[s]] |= square_bb[s];
+        board.piece_bb[board.piece[s]] |= square_bb[s];
+        if (board.piece[s] != PAWN) board.piece_count[(int)board.color[s]]++;
+    }
+    board.king_square[WHITE] = first_bit(board.piece_bb[KING] & board.color_bb[WHITE]);
+    board.king_square[BLACK] = first_bit(board.piece_bb[KING] & board.color_bb[BLACK]);
+}
+
+void rebuild_hashkeys() {
+    HASHKEY key = 0, pawn_key = 0;
+    for (int s = 0; s < 64; s++) {
+        if (board.color[s] == NO_SIDE) continue;
+        HASHKEY z = zobrist_piece[(int)board.color[s]][board.piece[s]][s];
+        key ^= z;
+        if (board.piece[s] == PAWN) pawn_key ^= z;
+    }
+    if (board.side_to_move == BLACK) key ^= zobrist_side;
+    key ^= zobrist_castle[board.castle_status];
+    key ^= zobrist_ep[board.ep_square];
+    board.hashkey = key;
+    board.pawn_hashkey = pawn_key;
+}
+
+// The parsed fields of a FEN, filled completely before any of it reaches the board.
+struct FEN_SCRATCH {
+    PIECE piece[64];
+    COLOR color[64];
+    COLOR side_to_move;
+    SQUARE ep_square;
+    int castle_status;
+    int fifty_move_count;
+    int move_count;
+};
+
+enum { FEN_OK = 0 };
+
+// Reads the leading digits of a counter field; the rest of the field is skipped.
+static int read_counter(const char *text, size_t *i) {
+    long value = 0;
+    while (text[*i] >= '0' && text[*i] <= '9') {
+        if (value < 1000000000L) value = value * 10 + (text[*i] - '0');
+        (*i)++;
+    }
+    while (text[*i] && text[*i] != ' ') (*i)++;
+    return (int)value;
+}
+
+// Returns 0 on success, or prints nothing and returns an error code with the
+// message text in `error`.
+static int parse_fen(const char *text, FEN_SCRATCH *fs, char *error, size_t error_size) {
+    for (int s = 0; s < 64; s++) {
+        fs->piece[s] = EMPTY;
+        fs->color[s] = NO_SIDE;
+    }
+    fs->side_to_move = WHITE;
+    fs->ep_square = OFF_BOARD;
+    fs->castle_status = 0;
+    fs->fifty_move_count = 0;
+    fs->move_count = 1;
+
+    int field = 0, blanks = 0, rank = 7, file = 0;
+    static const char white_letters[] = "PNBRQK", black_letters[] = "pnbrqk";
+    for (size_t i = 0; text[i];) {
+        char c = text[i];
+        if (c == ' ') {
+            field++;
+            blanks++;
+            i++;
+            continue;
+        }
+        switch (field) {
+        case 0: {
+            if (c == '/') {
+                rank--;
+                file = 0;
+            }
+            if (rank < 0 || file > 7) {
+                sprint(error, error_size, "FEN parse error: square off board\n");
+                return 1;
+            }
+            const char *w = c ? strchr(white_letters, c) : nullptr;
+            const char *b = c ? strchr(black_letters, c) : nullptr;
+            if (w || b) {
+                int s = file + 8 * rank;
+                fs->piece[s] = (PIECE)(w ? w - white_letters : b - black_letters);
+                fs->color[s] = w ? WHITE : BLACK;
+                file++;
+            } else if (c >= '1' && c <= '8') {
+                file += c - '0';
+            }
+            i++;
+            break;
+        }
+        case 1:
+            if (c == 'w' || c == 'W')
+                fs->side_to_move = WHITE;
+            else if (c == 'b' || c == 'B')
+                fs->side_to_move = BLACK;
+            else {
+                sprint(error, error_size, "FEN parse error: bad side to move char '%c'\n", c);
+                return 1;
+            }
+            i++;
+            break;
+        case 2:
+            if (c == 'K')
+                fs->castle_status |= CASTLE_WK;
+            else if (c == 'k')
+                fs->castle_status |= CASTLE_BK;
+            else if (c == 'Q')
+                fs->castle_status |= CASTLE_WQ;
+            else if (c == 'q')
+                fs->castle_status |= CASTLE_BQ;
+            else if (c != '-') {
+                sprint(error, error_size, "FEN parse error: bad castle status char '%c'\n", c);
+                return 1;
+            }
+            i++;
+            break;
+        case 3:
+            if (c == '-') {
+                i++;
+            } else if (c >= 'a' && c <= 'h' && text[i + 1] >= '1' && text[i + 1] <= '8') {
+                fs->ep_square = (c - 'a') + 8 * (text[i + 1] - '1');
+                i += 2;
+            } else {
+                sprint(error, error_size, "FEN parse error: bad ep square '%c%c'\n", c, text[i + 1] ? text[i + 1] : ' ');
+                return 1;
+            }
+            break;
+        case 4:
+            fs->fifty_move_count = read_counter(text, &i);
+            break;
+        case 5:
+            fs->move_count = read_counter(text, &i);
+            break;
+        default:
+            i++;
+            break;
+        }
+    }
+    if (blanks < 2) {
+        sprint(error, error_size, "FEN parse error: not enough information\n");
+        return 1;
+    }
+    return FEN_OK;
+}
+
+// A castling right whose king or rook is not at home would let make_move move
+// a rook that is not there and corrupt the board, so such rights are dropped.
+static int usable_castle_rights(const FEN_SCRATCH *fs) {
+    int rights = fs->castle_status;
+    struct { int bit, king, rook; COLOR c; } need[4] = {
+        {CASTLE_WK, 4, 7, WHITE}, {CASTLE_WQ, 4, 0, WHITE}, {CASTLE_BK, 60, 63, BLACK}, {CASTLE_BQ, 60, 56, BLACK}};
+    for (auto &n : need) {
+        bool home = fs->piece[n.king] == KING && fs->color[n.king] == n.c && fs->piece[n.rook] == ROOK &&
+                    fs->color[n.rook] == n.c;
+        if (!home) rights &= ~n.bit;
+    }
+    return rights;
+}
+
+static void reset_for_new_position(int start_position) {
+    shell.game_over = 0;
+    shell.engine_side = start_position ? BLACK : NO_SIDE;
+}
+
+void set_position(const char *fen) {
+    FEN_SCRATCH fs;
+    char error[128];
+    reset_for_new_position(fen == nullptr);
+    if (parse_fen(fen ? fen : START_FEN, &fs, error, sizeof error) != FEN_OK) {
+        set_position(nullptr);
+        print("%s", error);
+        return;
+    }
+    memcpy(board.piece, fs.piece, sizeof board.piece);
+    memcpy(board.color, fs.color, sizeof board.color);
+    board.side_to_move = fs.side_to_move;
+    board.opponent = fs.side_to_move ^ 1;
+    board.ep_square = fs.ep_square;
+    board.castle_status = usable_castle_rights(&fs);
+    board.fifty_move_count = fs.fifty_move_count;
+    board.move_count = fs.move_count;
+    rebuild_bitboards();
+    rebuild_hashkeys();
+    board.game_top = board.game_stack;
+}

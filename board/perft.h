@@ -1,0 +1,16 @@
+#pragma once
+// Measuring tools for the board code: perft, divide, perf, flip, verify.
+
+#include <cstdint>
+
+#include "board/board.h"
+
+uint64_t perft_count(int depth, MOVE *list);
+void flip_position();
+void verify_board();
+
+void cmd_perft();
+void cmd_divide();
+void cmd_perf();
+void cmd_flip();
+void cmd_verify();

@@ -1,0 +1,129 @@
+// The five command tables. The order of rows matters: rows are entered into the
+// command hash in this order, and colliding names take the next free slot.
+// A row whose handler is nullptr is not entered.
+#include "shell/commands.h"
+
+#include "shell/shell.h"
+
+// Console table (MODE_CONSOLE): name, help line (nullptr: not listed by
+// `help`), busy flag (0 any time, 1 only when idle, 2 not while pondering),
+// handler.
+static const COMMAND console_table[] = {
+    {"analyze", "enter analysis mode", 1, nullptr},
+    {"bench", "benchmark chess search speed", 1, nullptr},
+    {"bookc", "create a book from a pgn file", 1, nullptr},
+    {"bookl", "load an opening book (VEK native format)", 0, nullptr},
+    {"bookp", "probe the current position in the opening book for a move", 1, nullptr},
+    {"display", "display the current board position", 0, cmd_display},
+    {"divide", "display perft counts to depth - 1 for each root move", 1, nullptr},
+    {"easy", "turn pondering off", 2, nullptr},
+    {"eval", "display the static evaluation for the current position", 0, nullptr},
+    {"evalparam", "set an evaluation function parameter", 1, nullptr},
+    {"exit", "exit VEK", 0, cmd_exit},
+    {"go", "set VEK to move", 2, nullptr},
+    {"hard", "turn pondering on", 0, nullptr},
+    {"hash", "set the hash table size for the various hash tables", 0, nullptr},
+    {"hashprobe", "display hash information for the current position", 0, nullptr},
+    {"help", "display a list of commands", 0, nullptr},
+    {"history", "display the move history of the current game", 0, nullptr},
+    {"flip", "flip the board position from rank 1 to 8, reversing colors to create a symmetric position", 1, nullptr},
+    {"force", "set VEK to move for neither side", 1, nullptr},
+    {"level", "set the time control", 1, nullptr},
+    {"load", "load a specific game from the internal PGN database", 1, nullptr},
+    {"moves", "display all legal moves", 0, nullptr},
+    {"new", "start a new game", 1, nullptr},
+    {"notation", "set the notation for displaying moves in coordinate, SAN, and LSAN.\n", 0, nullptr},
+    {"omin", "(output minimum) set the minimum output limit in nodes", 0, nullptr},
+    {"nopost", "turn search output off", 0, nullptr},
+    {"open", "open a PGN file into the internal database", 1, nullptr},
+    {"perf", nullptr, 1, nullptr},
+    {"perft", nullptr, 1, nullptr},
+    {"post", "turn search output on", 0, nullptr},
+    {"save", "save the current game into a PGN file", 0, nullptr},
+    {"sd", "set VEK to think for a certain depth each move", 0, nullptr},
+    {"setboard", "sets up a new FEN position", 1, nullptr},
+    {"setfen", "sets up a FEN position from a file, given a line number", 1, nullptr},
+    {"sort", "displays all moves for this position in a sorted order along with their scores", 0, nullptr},
+    {"source", "read the contents of a file as if they were commands, then return to standard input", 0, cmd_source},
+    {"st", "set VEK to think for a certain time each move", 0, nullptr},
+    {"test", "run VEK on an EPD test suite", 1, nullptr},
+    {"testeval", "test the symmetry of VEK's eval", 1, nullptr},
+    {"tune", "Given a pgn file of good quality games, tune the evaluation function to best match the moves", 1, nullptr},
+    {"uci", nullptr, 1, nullptr},
+    {"undo", "undoes a move", 1, nullptr},
+    {"verify", nullptr, 0, nullptr},
+    {"xboard", nullptr, 0, nullptr},
+    {nullptr, nullptr, 0, nullptr}};
+
+// xboard table (MODE_XBOARD); no help texts.
+static const COMMAND xboard_table[] = {
+    {".", nullptr, 0, nullptr},
+    {"?", nullptr, 1, cmd_nothing},
+    {"accepted", nullptr, 0, cmd_nothing},
+    {"analyze", nullptr, 1, nullptr},
+    {"easy", nullptr, 0, nullptr},
+    {"computer", nullptr, 0, cmd_nothing},
+    {"force", nullptr, 1, nullptr},
+    {"go", nullptr, 0, nullptr},
+    {"hard", nullptr, 0, nullptr},
+    {"ics", nullptr, 0, nullptr},
+    {"level", nullptr, 0, nullptr},
+    {"new", nullptr, 1, nullptr},
+    {"nopost", nullptr, 0, nullptr},
+    {"otim", nullptr, 0, nullptr},
+    {"ping", nullptr, 0, nullptr},
+    {"post", nullptr, 0, nullptr},
+    {"protover", nullptr, 0, nullptr},
+    {"quit", nullptr, 0, nullptr},
+    {"random", nullptr, 0, cmd_nothing},
+    {"rating", nullptr, 0, cmd_nothing},
+    {"rejected", nullptr, 0, cmd_nothing},
+    {"result", nullptr, 1, nullptr},
+    {"sd", nullptr, 0, nullptr},
+    {"setboard", nullptr, 1, nullptr},
+    {"st", nullptr, 0, nullptr},
+    {"time", nullptr, 0, nullptr},
+    {"undo", nullptr, 1, nullptr},
+    {nullptr, nullptr, 0, nullptr}};
+
+// UCI table (MODE_UCI); no help texts.
+static const COMMAND uci_table[] = {
+    {"debug", nullptr, 0, cmd_nothing},
+    {"go", nullptr, 0, nullptr},
+    {"isready", nullptr, 0, nullptr},
+    {"ponderhit", nullptr, 0, nullptr},
+    {"position", nullptr, 1, nullptr},
+    {"quit", nullptr, 1, nullptr},
+    {"setoption", nullptr, 0, cmd_nothing},
+    {"stop", nullptr, 1, nullptr},
+    {"ucinewgame", nullptr, 1, nullptr},
+    {nullptr, nullptr, 0, nullptr}};
+
+// Analysis table (MODE_ANALYZE and MODE_XBOARD_ANALYZE); no help texts.
+static const COMMAND analysis_table[] = {
+    {".", nullptr, 0, nullptr},
+    {"bk", nullptr, 0, cmd_nothing},
+    {"display", nullptr, 0, cmd_display},
+    {"exit", nullptr, 1, nullptr},
+    {"hint", nullptr, 0, cmd_nothing},
+    {"new", nullptr, 1, nullptr},
+    {"setboard", nullptr, 1, nullptr},
+    {"undo", nullptr, 1, nullptr},
+    {nullptr, nullptr, 0, nullptr}};
+
+// Tuning table (MODE_TUNE): `exit` is always refused as busy while tuning runs,
+// which is how the tuner learns that it is to stop.
+static const COMMAND tune_table[] = {
+    {"exit", "Exit the tuning process.", 1, cmd_nothing},
+    {nullptr, nullptr, 0, nullptr}};
+
+const COMMAND *command_table_for_mode(int mode) {
+    switch (mode) {
+    case MODE_XBOARD: return xboard_table;
+    case MODE_UCI: return uci_table;
+    case MODE_ANALYZE:
+    case MODE_XBOARD_ANALYZE: return analysis_table;
+    case MODE_TUNE: return tune_table;
+    default: return console_table;
+    }
+}

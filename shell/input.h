@@ -1,0 +1,17 @@
+#pragma once
+// The line reader over standard input (file descriptor 0). It keeps its own
+// buffer so that the main loop (blocking) and the search (polling) share one
+// reader and no line is lost between them; stdio's buffer is never used on fd 0.
+
+#include <cstddef>
+
+enum { INPUT_LINE = 1, INPUT_EOF = 0, INPUT_TOO_LONG = 2 };
+
+// Blocks until a whole line (or the end of input) is there. The newline and a
+// carriage return before it are removed. A line longer than `cap` - 1 is
+// discarded to its end and reported as INPUT_TOO_LONG.
+int input_read_line(char *line, size_t cap);
+// Non-blocking: 1 when a whole line is waiting, else 0.
+int input_line_waiting();
+// 1 once standard input has reached its end.
+int input_at_eof();

@@ -1,0 +1,7 @@
+#include "shell/shell.h"
+
+int main() {
+    shell_init();
+    main_loop();
+    return 0;
+}

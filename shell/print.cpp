@@ -1,0 +1,286 @@
+// print and sprint: printf-style formatting with the engine's own conversions.
+#include "shell/print.h"
+
+#include <cinttypes>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "shell/notation.h"
+#include "shell/shell.h"
+
+static const char CONVERSION_LETTERS[] = "BcCEfiILMpPRsSTuVxX%";
+
+// Turns the collected specification into a printf one ending in `letter`,
+// dropping an `l` (used by %lM and %lI only) when `drop_l` is set.
+static void respec(char *out, const char *spec, size_t spec_len, const char *letter, int drop_l) {
+    size_t k = 0;
+    for (size_t i = 0; i + 1 < spec_len && k < 60; i++) {
+        if (drop_l && spec[i] == 'l') continue;
+        out[k++] = spec[i];
+    }
+    for (const char *p = letter; *p && k < 63; p++) out[k++] = *p;
+    out[k] = 0;
+}
+
+// The shared formatter. Writes into out (capacity limit) and returns the length.
+static size_t format_text(char *out, size_t limit, const char *format, va_list *ap) {
+    size_t len = 0;
+    out[0] = 0;
+    const char *f = format;
+    while (*f) {
+        char piece_spec[64];
+        int n;  // length of the piece written at out + len
+        size_t room = limit - len;
+        if (*f != '%') {
+            if (len + 1 >= limit) goto too_long;
+            out[len++] = *f++;
+            out[len] = 0;
+            continue;
+        }
+        {
+            const char *start = f++;
+            while (*f && !strchr(CONVERSION_LETTERS, *f)) f++;
+            if (!*f) {
+                printf("ERROR: invalid format specifier, fmt=%s\n", start);
+                return len;
+            }
+            char letter = *f++;
+            size_t spec_len = (size_t)(f - start);
+            char spec[64];
+            if (spec_len > 60) spec_len = 60;
+            memcpy(spec, start, spec_len);
+            spec[spec_len] = 0;
+            int has_l = memchr(spec, 'l', spec_len) != nullptr;
+            const char *plain = nullptr;  // engine text used unchanged
+            const char *as_string = nullptr;  // engine text formatted with the flags
+            switch (letter) {
+            case '%':
+                plain = "%";
+                break;
+            case 'c':
+            case 'i':
+            case 'u':
+            case 'x':
+                n = snprintf(out + len, room, spec, va_arg(*ap, int));
+                goto check;
+            case 'p':
+                n = snprintf(out + len, room, spec, va_arg(*ap, void *));
+                goto check;
+            case 'f':
+                n = snprintf(out + len, room, spec, va_arg(*ap, double));
+                goto check;
+            case 's':
+                if (strchr(spec, '*')) {
+                    int width = va_arg(*ap, int);
+                    n = snprintf(out + len, room, spec, width, va_arg(*ap, const char *));
+                } else {
+                    n = snprintf(out + len, room, spec, va_arg(*ap, const char *));
+                }
+                goto check;
+            case 'L':
+                respec(piece_spec, spec, spec_len, PRIu64, 1);
+                n = snprintf(out + len, room, piece_spec, va_arg(*ap, uint64_t));
+                goto check;
+            case 'X':
+                plain = hex64_text(va_arg(*ap, uint64_t));
+                break;
+            case 'M':
+                if (has_l)
+                    as_string = move_list_text(va_arg(*ap, const MOVE *));
+                else
+                    as_string = move_text((MOVE)va_arg(*ap, unsigned));
+                break;
+            case 'V':
+                as_string = value_text((int16_t)va_arg(*ap, int));
+                break;
+            case 'T':
+                as_string = time_text(va_arg(*ap, int));
+                break;
+            case 'S':
+                plain = square_text(va_arg(*ap, int));
+                break;
+            case 'C':
+                plain = va_arg(*ap, int) == BLACK ? "black" : "white";
+                break;
+            case 'P': {
+                static const char *names[7] = {"pawn", "knight", "bishop", "rook", "queen", "king", ""};
+                int p = va_arg(*ap, int) & 0xFF;
+                plain = p < 7 ? names[p] : "";
+                break;
+            }
+            case 'R':
+                plain = return_point_name(va_arg(*ap, int));
+                break;
+            case 'E':
+                plain = search_block_text(va_arg(*ap, const void *));
+                break;
+            case 'B':
+                plain = board_text(va_arg(*ap, const BOARD *));
+                break;
+            case 'I':
+                if (has_l) {
+                    BITBOARD a = va_arg(*ap, BITBOARD);
+                    plain = bitboard_pair_text(a, va_arg(*ap, BITBOARD));
+                } else {
+                    plain = bitboard_text(va_arg(*ap, BITBOARD));
+                }
+                break;
+            }
+            if (as_string) {
+                respec(piece_spec, spec, spec_len, "s", 1);
+                n = snprintf(out + len, room, piece_spec, as_string);
+            } else {
+                n = snprintf(out + len, room, "%s", plain ? plain : "");
+            }
+        check:
+            if (n < 0 || len + (size_t)n >= limit) {
+                out[len] = 0;
+                goto too_long;
+            }
+            len += (size_t)n;
+        }
+    }
+    return len;
+too_long:
+    printf("ERROR: print consumes too many characters, fmt=%s\n", format);
+    return len;
+}
+
+void log_write(const char *text) {
+    if (shell.log_file) fputs(text, shell.log_file);
+}
+
+void print(const char *format, ...) {
+    char text[512];
+    va_list ap;
+    va_start(ap, format);
+    size_t len = format_text(text, sizeof text, format, &ap);
+    va_end(ap);
+    fwrite(text, 1, len, stdout);
+    if (shell.log_file) fwrite(text, 1, len, shell.log_file);
+}
+
+void sprint(char *destination, size_t size, const char *format, ...) {
+    if (size == 0) return;
+    char stack_text[1024];
+    char *text = size + 1 <= sizeof stack_text ? stack_text : new char[size + 1];
+    va_list ap;
+    va_start(ap, format);
+    size_t len = format_text(text, size, format, &ap);
+    va_end(ap);
+    memcpy(destination, text, len + 1);
+    if (text != stack_text) delete[] text;
+}
+
+const char *value_text(int value) {
+    static char text[32];
+    int v = (int16_t)value;
+    if (shell.mode == MODE_UCI) {
+        if (v >= 32639)
+            snprintf(text, sizeof text, "mate %i", (32768 - v) >> 1);
+        else if (v <= -32639)
+            snprintf(text, sizeof text, "mate -%i", (v + 32767) >> 1);
+        else
+            snprintf(text, sizeof text, "cp %i", v);
+    } else {
+        if (v >= 32639)
+            snprintf(text, sizeof text, "+#%i", (32768 - v) >> 1);
+        else if (v <= -32639)
+            snprintf(text, sizeof text, "-#%i", (v + 32767) >> 1);
+        else
+            snprintf(text, sizeof text, "%+.2f", v / 100.0);
+    }
+    return text;
+}
+
+const char *time_text(int t) {
+    static char text[32];
+    if (t < 60000)
+        snprintf(text, sizeof text, "%.3f", t / 1000.0);
+    else if (t < 3600000)
+        snprintf(text, sizeof text, "%i:%02i", t / 60000, (t % 60000) / 1000);
+    else
+        snprintf(text, sizeof text, "%i:%02i:%02i", t / 3600000, (t % 3600000) / 60000, (t % 60000) / 1000);
+    return text;
+}
+
+const char *square_text(int square) {
+    static char text[3];
+    text[0] = (char)('A' + (square & 7));
+    text[1] = (char)('1' + ((square >> 3) & 7));
+    text[2] = 0;
+    return text;
+}
+
+const char *board_text(const BOARD *b) {
+    static char text[512];
+    static const char letters[2][7] = {"PNBRQK", "pnbrqk"};
+    size_t k = 0;
+    k += (size_t)snprintf(text + k, sizeof text - k, "  +-----------------+%s\n", b->side_to_move == BLACK ? " <-" : "");
+    for (int rank = 7; rank >= 0; rank--) {
+        k += (size_t)snprintf(text + k, sizeof text - k, "%i |", rank + 1);
+        for (int file = 0; file < 8; file++) {
+            int s = rank * 8 + file;
+            char c;
+            if (b->piece[s] < EMPTY && (b->color[s] == WHITE || b->color[s] == BLACK))
+                c = letters[(int)b->color[s]][b->piece[s]];
+            else
+                c = (file & 1) == (rank & 1) ? '.' : ' ';
+            k += (size_t)snprintf(text + k, sizeof text - k, " %c", c);
+        }
+        k += (size_t)snprintf(text + k, sizeof text - k, " |\n");
+    }
+    snprintf(text + k, sizeof text - k, "  +-----------------+%s\n    a b c d e f g h\n",
+             b->side_to_move == WHITE ? " <-" : "");
+    return text;
+}
+
+static size_t bitboard_row(char *out, BITBOARD b, int rank) {
+    for (int file = 0; file < 8; file++) {
+        out[2 * file] = (b >> (rank * 8 + file)) & 1 ? '1' : '0';
+        out[2 * file + 1] = ' ';
+    }
+    return 16;
+}
+
+const char *bitboard_text(BITBOARD b) {
+    static char text[256];
+    size_t k = 0;
+    for (int rank = 7; rank >= 0; rank--) {
+        k += (size_t)snprintf(text + k, sizeof text - k, " %i  ", rank + 1);
+        k += bitboard_row(text + k, b, rank);
+        text[k++] = '\n';
+    }
+    snprintf(text + k, sizeof text - k, "    a b c d e f g h\n");
+    return text;
+}
+
+const char *bitboard_pair_text(BITBOARD a, BITBOARD b) {
+    static char text[512];
+    size_t k = 0;
+    for (int rank = 7; rank >= 0; rank--) {
+        k += (size_t)snprintf(text + k, sizeof text - k, " %i  ", rank + 1);
+        k += bitboard_row(text + k, a, rank);
+        text[k++] = '\t';
+        k += bitboard_row(text + k, b, rank);
+        text[k++] = '\n';
+    }
+    snprintf(text + k, sizeof text - k, "    A B C D E F G H \tA B C D E F G H\n");
+    return text;
+}
+
+const char *hex64_text(uint64_t x) {
+    static char text[32];
+    snprintf(text, sizeof text, "%#010x%08x", (unsigned)(x >> 32), (unsigned)x);
+    return text;
+}
+
+const char *return_point_name(int rp) {
+    static const char *names[] = {"SEARCH_START",  "SEARCH_NULL_1",      "SEARCH_IID",  "SEARCH_JOIN",
+                                  "SEARCH_1",      "SEARCH_2",           "SEARCH_3",    "SEARCH_4",
+                                  "QSEARCH_START", "QSEARCH_1",          "SEARCH_STOP", "SEARCH_WAIT",
+                                  "SEARCH_CHILD_RETURN", "SEARCH_PARK", "SEARCH_RETURN"};
+    if (rp < 0 || rp >= (int)(sizeof names / sizeof names[0])) return "";
+    return names[rp];
+}

@@ -1,0 +1,250 @@
+// Start-up, the main loop, the command hash, the dispatcher and the tokenizer.
+#include "shell/shell.h"
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+
+#include "board/board.h"
+#include "shell/commands.h"
+#include "shell/input.h"
+#include "shell/notation.h"
+#include "shell/print.h"
+
+SHELL_STATE shell;
+
+char command_text[LINE_MAX_CHARS + 1];
+char token_text[LINE_MAX_CHARS + 1];
+char *tokens[MAX_TOKENS];
+int token_count;
+
+const char *VEK_VERSION = "0.9.1187 QX";
+
+static COMMAND command_hash[COMMAND_HASH_SIZE];  // name nullptr: empty slot
+
+int clock_ms() {
+    static const auto start = std::chrono::steady_clock::now();
+    return (int)std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
+        .count();
+}
+
+// Splits command_text into tokens. A double quote right after the separator
+// that ended a token opens a quoted token running to the next double quote.
+void tokenize(const char *separators) {
+    strcpy(token_text, command_text);
+    token_count = 0;
+    char *p = token_text;
+    int after_token_separator = 0;
+    auto is_separator = [separators](char c) { return c != 0 && strchr(separators, c) != nullptr; };
+    while (token_count < MAX_TOKENS) {
+        if (after_token_separator && *p == '"') {
+            char *start = p + 1;
+            char *close = strchr(start, '"');
+            tokens[token_count++] = start;
+            if (!close) break;
+            *close = 0;
+            p = close + 1;
+            after_token_separator = 0;
+            continue;
+        }
+        after_token_separator = 0;
+        while (is_separator(*p)) p++;
+        if (!*p) break;
+        tokens[token_count++] = p;
+        while (*p && !is_separator(*p)) p++;
+        if (!*p) break;
+        *p++ = 0;
+        after_token_separator = 1;
+    }
+}
+
+int command_hash_slot(const char *name) {
+    size_t n = strlen(name);
+    if (n == 0) return -1;
+    const signed char *s = (const signed char *)name;
+    uint32_t h = ((uint32_t)n * 319u + (uint32_t)(int32_t)s[0]) * (uint32_t)(int32_t)s[n / 2] -
+                 (uint32_t)(int32_t)s[n - 1];
+    return (int32_t)h % COMMAND_HASH_SIZE;
+}
+
+void install_commands() {
+    for (auto &slot : command_hash) slot = COMMAND{nullptr, nullptr, 0, nullptr};
+    for (const COMMAND *row = command_table_for_mode(shell.mode); row->name; row++) {
+        if (!row->handler) continue;
+        int slot = command_hash_slot(row->name);
+        if (slot < 0) continue;
+        while (slot < COMMAND_HASH_SIZE && command_hash[slot].name) slot++;
+        if (slot < COMMAND_HASH_SIZE) command_hash[slot] = *row;
+    }
+}
+
+const COMMAND *command_lookup(const char *name) {
+    int slot = command_hash_slot(name);
+    if (slot < 0) return nullptr;
+    for (; slot < COMMAND_HASH_SIZE && command_hash[slot].name; slot++)
+        if (strcmp(command_hash[slot].name, name) == 0) return &command_hash[slot];
+    return nullptr;
+}
+
+int dispatch(const char *line) {
+    if (line[0] == '!') {
+        fflush(stdout);
+        int status = system(line + 1);
+        (void)status;
+        return 1;
+    }
+    if (line != command_text) {
+        size_t n = strlen(line);
+        if (n > LINE_MAX_CHARS) n = LINE_MAX_CHARS;
+        memcpy(command_text, line, n);
+        command_text[n] = 0;
+    }
+    tokenize(" \t\n");
+    if (token_count == 0) return 0;
+    if (tokens[0][0] == '#') return 1;
+    const COMMAND *c = command_lookup(tokens[0]);
+    if (!c) return 0;
+    if ((c->busy == 1 && shell.engine_state != ENGINE_IDLE) ||
+        (c->busy == 2 && shell.engine_state == ENGINE_PONDERING))
+        return 2;
+    c->handler();
+    return 1;
+}
+
+void print_prompt() {
+    if (shell.from_file) return;
+    const char *dots = board.side_to_move == BLACK ? ".." : "";
+    if (shell.mode == MODE_CONSOLE)
+        print("(vek)%i.%s ", board.move_count, dots);
+    else if (shell.mode == MODE_ANALYZE)
+        print("(vek.analyze)%i.%s ", board.move_count, dots);
+}
+
+static void switch_to_standard_input() {
+    if (shell.input_stream) fclose(shell.input_stream);
+    shell.input_stream = nullptr;
+    shell.from_file = 0;
+}
+
+// One line of a command file; 0 at its end. Overlong lines are skipped whole.
+static int read_file_line() {
+    static char *buffer = nullptr;
+    static size_t capacity = 0;
+    for (;;) {
+        ssize_t n = getline(&buffer, &capacity, shell.input_stream);
+        if (n < 0) return 0;
+        while (n > 0 && (buffer[n - 1] == '\n' || buffer[n - 1] == '\r')) n--;
+        if (n > LINE_MAX_CHARS) {
+            print("Line too long (more than %i characters): ignored.\n", (int)LINE_MAX_CHARS);
+            continue;
+        }
+        memcpy(shell.input_line, buffer, (size_t)n);
+        shell.input_line[n] = 0;
+        return 1;
+    }
+}
+
+int read_line() {
+    if (shell.from_file) {
+        if (read_file_line()) return 1;
+        switch_to_standard_input();
+        print_prompt();
+    }
+    for (;;) {
+        int r = input_read_line(shell.input_line, sizeof shell.input_line);
+        if (r == INPUT_EOF) exit(0);
+        if (r == INPUT_LINE) break;
+        print("Line too long (more than %i characters): ignored.\n", (int)LINE_MAX_CHARS);
+        print_prompt();
+    }
+    log_write(shell.input_line);
+    log_write("\n");
+    return 1;
+}
+
+void cmd_nothing() {}
+
+void cmd_source() {
+    if (token_count != 2) {
+        print("Usage: source source_file\n");
+        return;
+    }
+    FILE *f = fopen(tokens[1], "r");
+    if (shell.input_stream) fclose(shell.input_stream);
+    shell.input_stream = nullptr;
+    shell.from_file = 0;
+    if (!f) {
+        fprintf(stderr, "%s: %s\n", tokens[1], strerror(errno));
+        return;
+    }
+    shell.input_stream = f;
+    shell.from_file = 1;
+}
+
+void cmd_exit() { exit(0); }
+
+void cmd_display() { print("%B", &board); }
+
+// The tables every later step needs, in start-up order; the tests call this too.
+void engine_init_tables() {
+    init_square_bb();
+    init_keys();
+    install_commands();
+}
+
+void shell_init() {
+    shell.mode = MODE_CONSOLE;
+    shell.engine_state = ENGINE_IDLE;
+    shell.engine_side = BLACK;
+    shell.input_stream = nullptr;
+    shell.from_file = 0;
+    shell.input_line[0] = 0;
+    shell.log_file = fopen("logfile.txt", "a");
+    setvbuf(stdout, nullptr, _IONBF, 0);
+    if (shell.log_file) setvbuf(shell.log_file, nullptr, _IONBF, 0);
+    printf("VEK Version %s\n\n", VEK_VERSION);
+    if (shell.log_file) fprintf(shell.log_file, "VEK Version %s\n\n", VEK_VERSION);
+    shell.post = 1;
+    shell.ponder_on = 1;
+    shell.pending_ping = 0;
+    shell.stop_interval = 10000;
+    clock_ms();
+    engine_init_tables();
+    set_position(nullptr);
+    FILE *ini = fopen("VEK.ini", "r");
+    if (ini) {
+        shell.input_stream = ini;
+        shell.from_file = 1;
+    }
+}
+
+// Hands a line that is no command to the move parser, which plays it or says why not.
+static void play_typed_move() {
+    if (game_moves_made() >= GAME_MOVES_MAX) {
+        print("Game too long: no room for more moves.\n");
+        return;
+    }
+    parse_move(shell.input_line, 1);
+}
+
+void main_loop() {
+    for (;;) {
+        if (shell.pending_ping) {
+            if (shell.mode == MODE_XBOARD)
+                print("pong %i\n", shell.pending_ping);
+            else
+                print("readyok\n");
+            shell.pending_ping = 0;
+        }
+        print_prompt();
+        if (shell.input_line[0]) {
+            if (shell.mode != MODE_XBOARD && shell.mode != MODE_UCI) print("%s\n", shell.input_line);
+        } else {
+            read_line();
+        }
+        int r = dispatch(shell.input_line);
+        if (r == 0 && shell.mode != MODE_UCI) play_typed_move();
+        shell.input_line[0] = 0;
+    }
+}

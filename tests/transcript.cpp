@@ -1,0 +1,110 @@
+#include "transcript.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+std::string scratch_dir() {
+    const char *tmp = getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/vek-test-XXXXXX";
+    std::vector<char> buf(pattern.begin(), pattern.end());
+    buf.push_back(0);
+    char *d = mkdtemp(buf.data());
+    return d ? std::string(d) : std::string("/tmp");
+}
+
+void write_file(const std::string &dir, const std::string &name, const std::string &text) {
+    std::ofstream f(dir + "/" + name, std::ios::binary);
+    f << text;
+}
+
+std::string read_file(const std::string &path) {
+    std::ifstream f(path, std::ios::binary);
+    std::stringstream ss;
+    ss << f.rdbuf();
+    return ss.str();
+}
+
+TRANSCRIPT run_engine(const std::string &input, std::string dir, int timeout_seconds) {
+    TRANSCRIPT t{"", "", -1, dir.empty() ? scratch_dir() : dir};
+    int in_pipe[2], out_pipe[2], err_pipe[2];
+    if (pipe(in_pipe) || pipe(out_pipe) || pipe(err_pipe)) return t;
+    pid_t pid = fork();
+    if (pid == 0) {
+        dup2(in_pipe[0], 0);
+        dup2(out_pipe[1], 1);
+        dup2(err_pipe[1], 2);
+        close(in_pipe[1]);
+        close(out_pipe[0]);
+        close(err_pipe[0]);
+        if (chdir(t.dir.c_str()) != 0) _exit(127);
+        execl(VEK_BINARY, VEK_BINARY, (char *)nullptr);
+        _exit(127);
+    }
+    close(in_pipe[0]);
+    close(out_pipe[1]);
+    close(err_pipe[1]);
+    signal(SIGPIPE, SIG_IGN);
+    fcntl(in_pipe[1], F_SETFL, O_NONBLOCK);
+    size_t written = 0;
+    bool in_open = true;
+    if (input.empty()) {
+        close(in_pipe[1]);
+        in_open = false;
+    }
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_seconds);
+    bool out_open = true, err_open = true;
+    char buf[65536];
+    while (out_open || err_open) {
+        struct pollfd fds[3];
+        int n = 0;
+        int out_i = -1, err_i = -1, in_i = -1;
+        if (out_open) { fds[n] = {out_pipe[0], POLLIN, 0}; out_i = n++; }
+        if (err_open) { fds[n] = {err_pipe[0], POLLIN, 0}; err_i = n++; }
+        if (in_open) { fds[n] = {in_pipe[1], POLLOUT, 0}; in_i = n++; }
+        int left = (int)std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+        if (left <= 0) {
+            kill(pid, SIGKILL);
+            break;
+        }
+        if (poll(fds, n, left) < 0) continue;
+        if (out_i >= 0 && fds[out_i].revents) {
+            ssize_t r = read(out_pipe[0], buf, sizeof buf);
+            if (r > 0) t.out.append(buf, (size_t)r); else out_open = false;
+        }
+        if (err_i >= 0 && fds[err_i].revents) {
+            ssize_t r = read(err_pipe[0], buf, sizeof buf);
+            if (r > 0) t.err.append(buf, (size_t)r); else err_open = false;
+        }
+        if (in_i >= 0 && fds[in_i].revents) {
+            ssize_t w = write(in_pipe[1], input.data() + written, input.size() - written);
+            if (w > 0) written += (size_t)w;
+            if (w < 0 && errno != EAGAIN) written = input.size();
+            if (written >= input.size()) {
+                close(in_pipe[1]);
+                in_open = false;
+            }
+        }
+    }
+    if (in_open) close(in_pipe[1]);
+    close(out_pipe[0]);
+    close(err_pipe[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    t.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return t;
+}
+
+std::string after_banner(const std::string &out) {
+    const std::string banner = "VEK Version 0.9.1187 QX\n\n";
+    return out.compare(0, banner.size(), banner) == 0 ? out.substr(banner.size()) : out;
+}
