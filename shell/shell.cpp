@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "board/attacks.h"
 #include "board/board.h"
 #include "shell/commands.h"
 #include "shell/input.h"
@@ -189,8 +190,10 @@ void cmd_display() { print("%B", &board); }
 // The tables every later step needs, in start-up order; the tests call this too.
 void engine_init_tables() {
     init_square_bb();
+    init_step_tables();
     init_keys();
     install_commands();
+    init_sliding_tables();
 }
 
 void shell_init() {
