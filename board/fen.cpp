@@ -55,7 +55,8 @@ enum { FEN_OK = 0 };
 static int read_counter(const char *text, size_t *i) {
     long value = 0;
     while (text[*i] >= '0' && text[*i] <= '9') {
-        if (value < 1000000000L) value = value * 10 + (text[*i] - '0');
+        value = value * 10 + (text[*i] - '0');
+        if (value > 1000000000L) value = 1000000000L;  // huge counters saturate
         (*i)++;
     }
     while (text[*i] && text[*i] != ' ') (*i)++;

@@ -247,6 +247,12 @@ void main_loop() {
             read_line();
         }
         int r = dispatch(shell.input_line);
+        if (r == 2) {
+            // Refused as busy, yet no search runs (a ponderhit or go infinite that
+            // started none): the state is stale, so reset it rather than lose the line.
+            shell.engine_state = ENGINE_IDLE;
+            r = dispatch(shell.input_line);
+        }
         if (r == 0 && shell.mode != MODE_UCI) play_typed_move();
         shell.input_line[0] = 0;
     }
