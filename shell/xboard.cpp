@@ -1,0 +1,87 @@
+// xboard protocol handlers.
+#include "shell/xboard.h"
+
+#include <cstdlib>
+
+#include "board/board.h"
+#include "shell/notation.h"
+#include "shell/print.h"
+#include "shell/shell.h"
+
+int ics_on = 0;
+
+void cmd_xboard() {
+    shell.mode = MODE_XBOARD;
+    install_commands();
+}
+
+void cmd_protover() {
+    if (token_count != 2) {
+        print("Usage: protover protocol_version\n");
+        return;
+    }
+    if (atoi(tokens[1]) < 2) {
+        print("tellusererror Only protover > 2 supported.\n");
+        exit(1);
+    }
+    print("feature ping=1\n");
+    print("feature setboard=1\n");
+    print("feature playother=0\n");
+    print(notation == NOTATION_SAN ? "feature san=1\n" : "feature san=0\n");
+    print("feature usermove=0\n");
+    print("feature time=1\n");
+    print("feature draw=0\n");
+    print("feature sigint=0\n");
+    print("feature sigterm=0\n");
+    print("feature reuse=1\n");
+    print("feature analyze=1\n");
+    print("feature myname=\"VEK%s\"\n", VEK_VERSION);
+    print("feature colors=0\n");
+    print("feature ics=1\n");
+    print("feature name=0\n");
+    print("feature pause=0\n");
+    print("feature done=1\n");
+}
+
+// While pondering the answer cannot wait for the end of the search.
+void cmd_ping() {
+    if (token_count != 2) {
+        print("Usage: ping ping_number\n");
+        return;
+    }
+    shell.pending_ping = atoi(tokens[1]);
+    if (shell.engine_state == ENGINE_PONDERING) {
+        print("pong %i\n", shell.pending_ping);
+        shell.pending_ping = 0;
+    }
+}
+
+void cmd_force() { shell.engine_side = NO_SIDE; }
+void cmd_go_xboard() { shell.engine_side = board.side_to_move; }
+void cmd_hard() { shell.ponder_on = 1; }
+void cmd_easy() { shell.ponder_on = 0; }
+void cmd_post() { shell.post = 1; }
+void cmd_nopost() { shell.post = 0; }
+void cmd_result() { shell.game_over = 1; }
+
+void cmd_ics() {
+    if (token_count != 2) {
+        print("Usage: ics ics_host\n");
+        return;
+    }
+    if (tokens[1][0] == '-' && tokens[1][1] == 0) return;
+    ics_on = 1;
+    print("tellall Hello! This is VEK %s playing (a computer program).\n", VEK_VERSION);
+}
+
+void cmd_analyze() {
+    shell.mode = shell.mode == MODE_XBOARD ? MODE_XBOARD_ANALYZE : MODE_ANALYZE;
+    shell.engine_side = NO_SIDE;
+    install_commands();
+}
+
+void cmd_exit_analysis() {
+    shell.engine_state = ENGINE_IDLE;
+    shell.mode = shell.mode == MODE_XBOARD_ANALYZE ? MODE_XBOARD : MODE_CONSOLE;
+    install_commands();
+}

@@ -1,0 +1,19 @@
+#pragma once
+// The xboard protocol (version 2) and the commands it shares with the console:
+// pondering on/off, search output on/off, which side the engine plays.
+
+extern int ics_on;  // set by `ics HOST`: search lines are also told to the server
+
+void cmd_xboard();
+void cmd_protover();
+void cmd_ping();
+void cmd_force();
+void cmd_go_xboard();  // `go` of the console and xboard tables
+void cmd_hard();
+void cmd_easy();
+void cmd_post();
+void cmd_nopost();
+void cmd_result();
+void cmd_ics();
+void cmd_analyze();
+void cmd_exit_analysis();
