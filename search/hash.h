@@ -1,0 +1,79 @@
+#pragma once
+// The transposition tables.
+//
+// Two tables of one layout: `trans_table` for the main search and
+// `qsearch_table` for the quiescence search. A table is an array of
+// HASH_BUCKETs, and a position's bucket is its hashkey modulo the bucket count.
+// A bucket holds two 16-byte HASH_ENTRY slots; an entry is a packed 64-bit
+// `data` word and a `lock` = hashkey XOR data, so a slot is validated from its
+// own two halves (lock ^ data == hashkey) without storing the key itself.
+//
+//   data bits  0-8   depth in quarter plies, low 9 bits (a quiescence depth
+//                    of -1 therefore reads back as 511)
+//              9-16  age: low 8 bits of hash_age when stored
+//             17-18  type: 0 none, HASH_LOWER, HASH_UPPER, HASH_EXACT
+//             19     threat flag of the node
+//             20-35  value + 32767, relative to the node: mate scores count
+//                    from the node, known wins lose 40 per ply from it
+//             36-50  move, 15 bits, 0 = none
+//
+// A store keeps a deeper entry of the same position, never lets a bound
+// replace an exact entry of the current search, and otherwise takes the slot
+// of lower worth (depth - 8 x age distance). A store without a move keeps the
+// move already in the slot.
+
+#include <cstdint>
+
+#include "board/board.h"
+
+struct SEARCH_BLOCK;
+
+struct HASH_ENTRY {
+    uint64_t lock;
+    uint64_t data;
+};
+
+struct HASH_BUCKET {
+    HASH_ENTRY slot[2];
+};
+
+struct HASH_TABLE {
+    HASH_BUCKET *buckets;
+    uint64_t bucket_count;
+    uint64_t index_mask;  // bucket_count - 1 when that is a power of two, else 0
+};
+
+enum { HASH_NONE = 0, HASH_LOWER = 1, HASH_UPPER = 2, HASH_EXACT = 3 };
+enum { HASH_MISS = 0, HASH_HIT = 1, HASH_CUTOFF = 2 };
+
+enum : uint64_t { TRANS_DEFAULT_BUCKETS = 32768, QSEARCH_DEFAULT_BUCKETS = 16384 };
+
+extern HASH_TABLE trans_table;
+extern HASH_TABLE qsearch_table;
+
+// Set to 0 with every new position, stepped by the searches and by undo.
+extern int hash_age;
+
+extern uint64_t trans_probes, trans_hits, trans_cutoffs, trans_filled;
+extern uint64_t qsearch_probes, qsearch_hits;
+
+VALUE value_to_hash(VALUE v, int ply);
+VALUE value_from_hash(VALUE v, int ply);
+
+// HASH_MISS; HASH_HIT (the node's hash_move is set, its window may be
+// narrowed); HASH_CUTOFF (the node returns its alpha).
+int hash_probe(SEARCH_BLOCK *sb, HASH_TABLE *table);
+// `value` is relative to the root; move 0 keeps the slot's move.
+void hash_store(const SEARCH_BLOCK *sb, MOVE move, VALUE value, int type, HASH_TABLE *table);
+// The move stored for the current position in trans_table, 0 if none; counted
+// as a probe (and a hit) like the search's own.
+MOVE hash_lookup_move();
+
+// Start-up: both tables at their default sizes.
+void hash_init();
+void set_trans_size(uint64_t buckets);
+// Empties both tables and the ordering tables (history, killers, counter moves).
+void clear_search_tables();
+
+void cmd_hash();
+void cmd_hashprobe();
