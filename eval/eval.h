@@ -1,6 +1,45 @@
 #pragma once
 // Static evaluation of `board` from the side to move's point of view.
+//
+// A tapered evaluation: every term goes into a middle-game and an end-game
+// 16-bit score per color, and the two differences are blended by a phase of
+// 0 (all material, rights and undeveloped pieces present) to 128 (bare
+// kings). Results are kept in the evaluation cache, one EVAL_CACHE_ENTRY per
+// slot indexed by hashkey modulo the entry count; a key match is trusted and
+// every new result overwrites its slot.
+
+#include <cstdint>
 
 #include "board/board.h"
 
+struct EVAL_CACHE_ENTRY {
+    HASHKEY hashkey;
+    VALUE value;
+};
+
+// For sizing by the `hash` command an entry counts as 24 bytes.
+enum : uint64_t { EVAL_CACHE_ENTRY_BYTES = 24, EVAL_CACHE_DEFAULT_ENTRIES = 43690 };
+
+extern uint64_t eval_probes, eval_hits;
+
 VALUE evaluate();
+
+// Single terms, as `evaluate` adds them; they read `pawn_info`, so the pawn
+// step (pawn_evaluate) must have run for the position.
+int eval_phase();  // 0..128, 0 for the start position
+int16_t eval_knights(int c);
+int16_t eval_bishops(int c);
+int16_t eval_rooks(int c);
+int16_t eval_queens(int c);
+int eval_passed_pawns(int c);  // the total: a quarter to the middle game, all to the end game
+
+// Replaces the cache with `entries` zero-filled entries (at least one). On a
+// failed allocation the old cache stays and false is returned.
+bool eval_cache_allocate(uint64_t entries);
+uint64_t eval_cache_entries();
+void eval_cache_clear();
+
+// Start-up: derived piece-square half, king tables, default-sized caches.
+void eval_init_tables();
+
+void cmd_eval();

@@ -3,6 +3,9 @@
 // A row whose handler is nullptr is not entered.
 #include "shell/commands.h"
 
+#include "eval/eval.h"
+#include "board/perft.h"
+#include "eval/params.h"
 #include "shell/shell.h"
 #include "shell/xboard.h"
 
@@ -16,10 +19,10 @@ static const COMMAND console_table[] = {
     {"bookl", "load an opening book (VEK native format)", 0, nullptr},
     {"bookp", "probe the current position in the opening book for a move", 1, nullptr},
     {"display", "display the current board position", 0, cmd_display},
-    {"divide", "display perft counts to depth - 1 for each root move", 1, nullptr},
+    {"divide", "display perft counts to depth - 1 for each root move", 1, cmd_divide},
     {"easy", "turn pondering off", 2, cmd_easy},
-    {"eval", "display the static evaluation for the current position", 0, nullptr},
-    {"evalparam", "set an evaluation function parameter", 1, nullptr},
+    {"eval", "display the static evaluation for the current position", 0, cmd_eval},
+    {"evalparam", "set an evaluation function parameter", 1, cmd_evalparam},
     {"exit", "exit VEK", 0, cmd_exit},
     {"go", "set VEK to move", 2, cmd_go_xboard},
     {"hard", "turn pondering on", 0, cmd_hard},
@@ -27,7 +30,7 @@ static const COMMAND console_table[] = {
     {"hashprobe", "display hash information for the current position", 0, nullptr},
     {"help", "display a list of commands", 0, nullptr},
     {"history", "display the move history of the current game", 0, nullptr},
-    {"flip", "flip the board position from rank 1 to 8, reversing colors to create a symmetric position", 1, nullptr},
+    {"flip", "flip the board position from rank 1 to 8, reversing colors to create a symmetric position", 1, cmd_flip},
     {"force", "set VEK to move for neither side", 1, cmd_force},
     {"level", "set the time control", 1, nullptr},
     {"load", "load a specific game from the internal PGN database", 1, nullptr},
@@ -37,8 +40,8 @@ static const COMMAND console_table[] = {
     {"omin", "(output minimum) set the minimum output limit in nodes", 0, nullptr},
     {"nopost", "turn search output off", 0, cmd_nopost},
     {"open", "open a PGN file into the internal database", 1, nullptr},
-    {"perf", nullptr, 1, nullptr},
-    {"perft", nullptr, 1, nullptr},
+    {"perf", nullptr, 1, cmd_perf},
+    {"perft", nullptr, 1, cmd_perft},
     {"post", "turn search output on", 0, cmd_post},
     {"save", "save the current game into a PGN file", 0, nullptr},
     {"sd", "set VEK to think for a certain depth each move", 0, nullptr},
@@ -52,7 +55,7 @@ static const COMMAND console_table[] = {
     {"tune", "Given a pgn file of good quality games, tune the evaluation function to best match the moves", 1, nullptr},
     {"uci", nullptr, 1, nullptr},
     {"undo", "undoes a move", 1, nullptr},
-    {"verify", nullptr, 0, nullptr},
+    {"verify", nullptr, 0, cmd_verify},
     {"xboard", nullptr, 0, cmd_xboard},
     {nullptr, nullptr, 0, nullptr}};
 

@@ -8,6 +8,7 @@
 
 #include "board/attacks.h"
 #include "board/board.h"
+#include "eval/eval.h"
 #include "shell/commands.h"
 #include "shell/input.h"
 #include "shell/notation.h"
@@ -194,6 +195,7 @@ void engine_init_tables() {
     init_keys();
     install_commands();
     init_sliding_tables();
+    eval_init_tables();
 }
 
 void shell_init() {

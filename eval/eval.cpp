@@ -1,0 +1,244 @@
+// The evaluation: cache, phase, material and placement, development, pawn
+// structure, pieces, king safety, passed pawns, end-game king terms, tempo and
+// the blend of the middle-game and end-game scores.
+#include "eval/eval.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "board/attacks.h"
+#include "board/movegen.h"
+#include "eval/bits.h"
+#include "eval/endgame.h"
+#include "eval/king.h"
+#include "eval/params.h"
+#include "eval/pawns.h"
+#include "shell/print.h"
+
+uint64_t eval_probes, eval_hits;
+
+static EVAL_CACHE_ENTRY *eval_cache;
+static uint64_t eval_cache_count;
+
+// Knights and bishops still at home: b1 c1 f1 g1 for White, b8 c8 f8 g8 for Black.
+static const BITBOARD DEVELOPMENT_SQUARES[2] = {0x0000000000000066ULL, 0x6600000000000000ULL};
+static const int QUEEN_HOME[2] = {3, 59};  // d1, d8
+static const int TRAPPED_BISHOP_PENALTY = 100;
+
+bool eval_cache_allocate(uint64_t entries) {
+    if (entries == 0) entries = 1;  // the index is a remainder by the count
+    EVAL_CACHE_ENTRY *table = (EVAL_CACHE_ENTRY *)calloc(entries, sizeof(EVAL_CACHE_ENTRY));
+    if (!table) {
+        fprintf(stderr, "calloc: %s\n", strerror(errno ? errno : ENOMEM));
+        return false;
+    }
+    free(eval_cache);
+    eval_cache = table;
+    eval_cache_count = entries;
+    return true;
+}
+
+uint64_t eval_cache_entries() { return eval_cache_count; }
+
+void eval_cache_clear() {
+    if (eval_cache) memset(eval_cache, 0, eval_cache_count * sizeof(EVAL_CACHE_ENTRY));
+}
+
+void eval_init_tables() {
+    king_init_tables();
+    eval_params_changed();  // derives the Black piece-square half
+    if (!eval_cache) eval_cache_allocate(EVAL_CACHE_DEFAULT_ENTRIES);
+    if (pawn_hash_entries() == 0) pawn_hash_allocate(PAWN_HASH_DEFAULT_ENTRIES);
+}
+
+static int eval_min(int a, int b) { return a < b ? a : b; }
+
+int eval_phase() {
+    const BITBOARD *pb = board.piece_bb;
+    int z = 2 * eval_min(board.piece_count[WHITE] + board.piece_count[BLACK], 16);
+    if (board.castle_status & 5) z += 8;
+    if ((board.castle_status >> 1) & 5) z += 8;
+    z += bit_count(pb[PAWN]);
+    z += 3 * eval_min(bit_count(pb[KNIGHT] | pb[BISHOP]), 6);
+    z += 5 * eval_min(bit_count(pb[ROOK]), 4);
+    z += 9 * eval_min(bit_count(pb[QUEEN]), 2);
+    z += bit_count(board.occupied_bb & (EVAL_RANK_1 | EVAL_RANK_8)) / 2;
+    // The terms can add up to 136 (the start position does), which would push
+    // the phase below 0 and weight the end game negatively.
+    return 128 - eval_min(z, 128);
+}
+
+// Adds to a 16-bit accumulator, wrapping as a 16-bit value.
+static void eval_add(int16_t *acc, int x) { *acc = (int16_t)(*acc + x); }
+
+static int eval_mobility(int kind, BITBOARD attacks, BITBOARD own, BITBOARD safe) {
+    return mobility[kind][bit_count(attacks & ~own)] + safe_mobility[kind][bit_count(attacks & safe)];
+}
+
+// Seventh rank and file status, shared by rooks and queens.
+static int eval_rook_file(int c, int s) {
+    int file_bit = 1 << (s & 7);
+    int status = ((pawn_info.pawn_files[c] & file_bit) ? 1 : 0) + ((pawn_info.pawn_files[c ^ 1] & file_bit) ? 2 : 0);
+    return seventh_rank[eval_relative_rank(s, c) == 6 ? 1 : 0] + file_status[status];
+}
+
+// A bishop on a7/h7 (Black: a2/h2) behind an enemy pawn on b6/g6 (b3/g3).
+static bool eval_bishop_trapped(int c, int s) {
+    BITBOARD enemy_pawns = board.piece_bb[PAWN] & board.color_bb[c ^ 1];
+    int a7 = c == WHITE ? 48 : 8, h7 = c == WHITE ? 55 : 15;
+    int b6 = c == WHITE ? 41 : 17, g6 = c == WHITE ? 46 : 22;
+    return (s == a7 && (enemy_pawns & square_bb[b6])) || (s == h7 && (enemy_pawns & square_bb[g6]));
+}
+
+// The passed-pawn total of color c: rank value times a multiplier for the run
+// ahead of the pawn, and a bonus for an own pawn beside or diagonally behind.
+int eval_passed_pawns(int c) {
+    int e = c ^ 1;
+    BITBOARD own = board.color_bb[c];
+    BITBOARD passed = pawn_info.passed & board.piece_bb[PAWN] & own;
+    if (!passed) return 0;
+    BITBOARD own_pawns = board.piece_bb[PAWN] & own;
+    BITBOARD empty = ~board.occupied_bb;
+    BITBOARD heavy = (board.piece_bb[ROOK] | board.piece_bb[QUEEN]) & own;
+    BITBOARD behind = c == WHITE ? eval_north(fill_n(heavy, empty)) : eval_south(fill_s(heavy, empty));
+    int forward = pawn_push[c];
+    int total = 0;
+    for (BITBOARD p = passed; p; p &= p - 1) {
+        int s = first_bit(p);
+        int m = (behind & square_bb[s]) ? 2 : 1;
+        for (int t = s + forward; t >= 0 && t < 64; t += forward) {
+            if (board.occupied_bb & square_bb[t]) break;
+            if (is_attacked(t, e) && !is_attacked(t, c)) break;
+            if (eval_relative_rank(t, c) == 7) {
+                m = 4;
+                break;
+            }
+            m = eval_min(m + 1, 3);
+        }
+        BITBOARD beside = eval_west(square_bb[s]) | eval_east(square_bb[s]);
+        if (own_pawns & (beside | eval_backward(beside, c))) {
+            total += passed_pawn_support;
+            m += 1;
+        }
+        total += passed_pawn[7 - eval_relative_rank(s, c)] * m;
+    }
+    return total;
+}
+
+// Each kind's pieces are summed into one 16-bit value.
+int16_t eval_knights(int c) {
+    BITBOARD own = board.color_bb[c], safe = pawn_info.safe[c];
+    int16_t sum = 0;
+    for (BITBOARD b = board.piece_bb[KNIGHT] & own; b; b &= b - 1)
+        sum = (int16_t)(sum + eval_mobility(KNIGHT, knight_moves_bb[first_bit(b)], own, safe));
+    return sum;
+}
+
+int16_t eval_bishops(int c) {
+    BITBOARD own = board.color_bb[c], safe = pawn_info.safe[c];
+    BITBOARD bishops = board.piece_bb[BISHOP] & own;
+    int16_t sum = bit_count(bishops) >= 2 ? bishop_pair : 0;
+    for (BITBOARD b = bishops; b; b &= b - 1) {
+        int s = first_bit(b);
+        int v = pawn_info.bishop_pawns[c][eval_is_light(s) ? 0 : 1];
+        if (eval_bishop_trapped(c, s)) v -= TRAPPED_BISHOP_PENALTY;
+        sum = (int16_t)(sum + eval_mobility(BISHOP, bishop_attacks(s, board.occupied_bb), own, safe) + v);
+    }
+    return sum;
+}
+
+// Rooks and queens see through the own rooks and queens on their lines.
+int16_t eval_rooks(int c) {
+    BITBOARD own = board.color_bb[c], safe = pawn_info.safe[c];
+    BITBOARD through = board.occupied_bb & ~((board.piece_bb[ROOK] | board.piece_bb[QUEEN]) & own);
+    int16_t sum = 0;
+    for (BITBOARD b = board.piece_bb[ROOK] & own; b; b &= b - 1) {
+        int s = first_bit(b);
+        sum = (int16_t)(sum + eval_mobility(ROOK, rook_attacks(s, through), own, safe) + eval_rook_file(c, s));
+    }
+    return sum;
+}
+
+int16_t eval_queens(int c) {
+    BITBOARD own = board.color_bb[c], safe = pawn_info.safe[c];
+    BITBOARD through_lines = board.occupied_bb & ~((board.piece_bb[ROOK] | board.piece_bb[QUEEN]) & own);
+    BITBOARD through_diagonals = board.occupied_bb & ~((board.piece_bb[BISHOP] | board.piece_bb[QUEEN]) & own);
+    int16_t sum = 0;
+    for (BITBOARD b = board.piece_bb[QUEEN] & own; b; b &= b - 1) {
+        int s = first_bit(b);
+        BITBOARD a = rook_attacks(s, through_lines) | bishop_attacks(s, through_diagonals);
+        sum = (int16_t)(sum + eval_mobility(QUEEN, a, own, safe) / 2 + eval_rook_file(c, s));
+    }
+    return sum;
+}
+
+VALUE evaluate() {
+    // 1. Cache probe.
+    EVAL_CACHE_ENTRY *slot = &eval_cache[board.hashkey % eval_cache_count];
+    eval_probes++;
+    if (slot->hashkey == board.hashkey) {
+        eval_hits++;
+        return slot->value;
+    }
+
+    const int stm = board.side_to_move, opp = stm ^ 1;
+    const BITBOARD *pb = board.piece_bb;
+    int16_t mg[2] = {0, 0}, eg[2] = {0, 0};
+
+    // 2. Phase.
+    int phase = eval_phase();
+
+    // 3. Material, placement and development (middle game only).
+    for (int c = WHITE; c <= BLACK; c++) {
+        BITBOARD own = board.color_bb[c];
+        for (int kind = PAWN; kind <= QUEEN; kind++)
+            for (BITBOARD b = pb[kind] & own; b; b &= b - 1) {
+                int s = first_bit(b);
+                eval_add(&mg[c], piece_value[kind] + piece_square[c][kind][s]);
+                eval_add(&eg[c], piece_value_eg[kind]);
+            }
+        int n = bit_count((pb[KNIGHT] | pb[BISHOP]) & own & DEVELOPMENT_SQUARES[c]);
+        eval_add(&mg[c], development[n]);
+        if (development[n] < development[1] && !(pb[QUEEN] & square_bb[QUEEN_HOME[c]])) eval_add(&mg[c], early_queen);
+    }
+
+    // 4. Pawn structure.
+    int pawns = pawn_evaluate();
+    eval_add(&mg[stm], pawns);
+    eval_add(&eg[stm], pawns);
+
+    // 5. Pieces, king safety and passed pawns.
+    for (int c = WHITE; c <= BLACK; c++) {
+        int16_t kinds[4] = {eval_knights(c), eval_bishops(c), eval_rooks(c), eval_queens(c)};
+        for (int16_t sum : kinds) {
+            eval_add(&mg[c], sum);
+            eval_add(&eg[c], sum);
+        }
+        int16_t k = king_safety(c);
+        eval_add(&mg[c], k);
+        eval_add(&eg[c], k / 2);
+        int passed = eval_passed_pawns(c);
+        eval_add(&mg[c], passed / 4);
+        eval_add(&eg[c], passed);
+    }
+
+    // 6. End-game king terms.
+    eval_add(&eg[stm], endgame_king_terms());
+
+    // 7. Tempo.
+    eval_add(&mg[stm], tempo);
+    eval_add(&eg[stm], tempo);
+
+    // 8. Blend.
+    int d_mg = mg[stm] - mg[opp], d_eg = eg[stm] - eg[opp];
+    VALUE score = (VALUE)(((128 - phase) * d_mg + phase * d_eg) / 128);
+
+    // 9. Store.
+    slot->hashkey = board.hashkey;
+    slot->value = score;
+    return score;
+}
+
+void cmd_eval() { print("%V\n", evaluate()); }
