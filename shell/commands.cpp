@@ -3,8 +3,8 @@
 // A row whose handler is nullptr is not entered.
 #include "shell/commands.h"
 
-#include "eval/eval.h"
 #include "board/perft.h"
+#include "eval/eval.h"
 #include "eval/params.h"
 #include "shell/shell.h"
 #include "shell/xboard.h"
