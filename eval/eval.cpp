@@ -65,8 +65,8 @@ int eval_phase() {
     z += 5 * eval_min(bit_count(pb[ROOK]), 4);
     z += 9 * eval_min(bit_count(pb[QUEEN]), 2);
     z += bit_count(board.occupied_bb & (EVAL_RANK_1 | EVAL_RANK_8)) / 2;
-    // The terms can add up to 136 (the start position does), which would push
-    // the phase below 0 and weight the end game negatively.
+    // Only a FEN with more pawns than a game can have pushes the sum past 128,
+    // which would make the phase negative and weight the end game below zero.
     return 128 - eval_min(z, 128);
 }
 

@@ -1,0 +1,201 @@
+// The parameter table, `evalparam`, parameter sets and their printed form,
+// and the caches that a parameter change must empty.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "board/board.h"
+#include "eval/eval.h"
+#include "eval/params.h"
+#include "eval/pawns.h"
+#include "shell/commands.h"
+#include "shell/shell.h"
+#include "transcript.h"
+
+static std::string run_command(const char *line) {
+    testing::internal::CaptureStdout();
+    dispatch(line);
+    return testing::internal::GetCapturedStdout();
+}
+
+static std::string printed_set(const EVAL_PARAM *set) {
+    testing::internal::CaptureStdout();
+    eval_param_set_print(set);
+    return testing::internal::GetCapturedStdout();
+}
+
+static std::vector<std::string> lines_of(const std::string &text) {
+    std::vector<std::string> v;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) v.push_back(line);
+    return v;
+}
+
+static bool same_cells(const EVAL_PARAM *a, const EVAL_PARAM *b) {
+    for (int n = 0; n < EVAL_PARAM_ROWS; n++) {
+        int cells = a[n].dims == 0 ? 1 : a[n].dims == 1 ? a[n].size1 : a[n].size1 * a[n].size2;
+        for (int i = 0; i < cells; i++)
+            if (a[n].values[i] != b[n].values[i]) return false;
+    }
+    return true;
+}
+
+class EvalParams : public testing::Test {
+  protected:
+    EVAL_PARAM *defaults = nullptr;
+    void SetUp() override {
+        shell.mode = MODE_CONSOLE;
+        install_commands();
+        defaults = eval_param_set_make();
+        ASSERT_NE(defaults, nullptr);
+        eval_param_set_copy(defaults, eval_params);
+    }
+    void TearDown() override {
+        eval_param_set_copy(eval_params, defaults);
+        eval_param_set_free(defaults);
+        set_position(nullptr);
+    }
+};
+
+TEST_F(EvalParams, TableShape) {
+    struct {
+        int n, dims, size1, size2;
+    } rows[] = {{0, 1, 7, 0},   {1, 2, 6, 64},  {3, 0, 0, 0},  {9, 1, 2, 0},  {11, 2, 6, 32},
+                {13, 2, 2, 41}, {15, 1, 21, 0}, {16, 1, 41, 0}, {17, 1, 6, 0}, {24, 0, 0, 0}};
+    for (auto &r : rows) {
+        EXPECT_EQ(eval_params[r.n].dims, r.dims) << r.n;
+        EXPECT_EQ(eval_params[r.n].size1, r.size1) << r.n;
+        EXPECT_EQ(eval_params[r.n].size2, r.size2) << r.n;
+    }
+    EXPECT_EQ(eval_params[EVAL_PARAM_ROWS].values, nullptr);
+    EXPECT_EQ(eval_params[24].values, &tempo);
+    EXPECT_EQ(king_attack_weight_of(0), 2);
+    EXPECT_EQ(king_attack_weight_of(2), 1);
+}
+
+TEST_F(EvalParams, CommandMessagesAndCounts) {
+    struct {
+        const char *line;
+        const char *output;
+        int param, cell, value;  // the cell to check afterwards
+    } cases[] = {
+        {"evalparam 24 15", "", 24, 0, 15},
+        {"evalparam 24", "Usage: evalparam param_number value(s)...\n", 24, 0, 10},
+        {"evalparam", "Usage: evalparam param_number value(s)...\n", 24, 0, 10},
+        {"evalparam 9 5", "Invalid parameter count.\n", 9, 0, -10},
+        {"evalparam 9 5 -5", "", 9, 1, -5},
+        {"evalparam 9 5 -5 7", "Invalid parameter count.\n", 9, 0, -10},
+        {"evalparam 25 1", "Invalid parameter number.\n", 24, 0, 10},
+        {"evalparam -1 1", "Invalid parameter number.\n", 0, 0, 100},
+        // A single value takes the first and ignores the rest; values keep 16 bits.
+        {"evalparam 5 40 50 60", "", 5, 0, 40},
+        {"evalparam 21 65537", "", 21, 0, 1},
+        {"evalparam 21 x", "", 21, 0, 0},
+    };
+    for (auto &c : cases) {
+        eval_param_set_copy(eval_params, defaults);
+        EXPECT_EQ(run_command(c.line), c.output) << c.line;
+        EXPECT_EQ(eval_params[c.param].values[c.cell], c.value) << c.line;
+    }
+}
+
+TEST_F(EvalParams, MatrixTakesRowMajorValues) {
+    std::string line = "evalparam 13";
+    for (int i = 0; i < 82; i++) line += " " + std::to_string(i);
+    EXPECT_EQ(run_command(line.c_str()), "");
+    EXPECT_EQ(shelter_value[1][0], 41);
+    EXPECT_EQ(shelter_value[0][40], 40);
+    line += " 82";
+    EXPECT_EQ(run_command(line.c_str()), "Invalid parameter count.\n");
+    EXPECT_EQ(shelter_value[1][40], 81);
+}
+
+TEST_F(EvalParams, PrintedDefaultSetRestoresItself) {
+    std::string text = printed_set(eval_params);
+    auto lines = lines_of(text);
+    ASSERT_EQ(lines.size(), 25u);
+    EXPECT_EQ(lines[0], "evalparam 0  100 400 400 600 1200 10000 0");
+    EXPECT_EQ(lines[3], "evalparam 3 -30");
+    EXPECT_EQ(lines[9], "evalparam 9  -10 10");
+    EXPECT_EQ(lines[24], "evalparam 24 10");
+    // Wipe the live table, feed the lines back, and every cell is back.
+    EVAL_PARAM *zero = eval_param_set_make();
+    eval_param_set_copy(eval_params, zero);
+    eval_param_set_free(zero);
+    EXPECT_FALSE(same_cells(eval_params, defaults));
+    for (auto &line : lines) EXPECT_EQ(run_command(line.c_str()), "") << line;
+    EXPECT_TRUE(same_cells(eval_params, defaults));
+    EXPECT_EQ(piece_square[BLACK][PAWN][11 ^ 56], -6);  // d2 of White is d7 of Black
+}
+
+TEST_F(EvalParams, SetsCopyIndependently) {
+    EVAL_PARAM *set = eval_param_set_make();
+    ASSERT_NE(set, nullptr);
+    EXPECT_EQ(set[1].values[0], 0);
+    EXPECT_NE(set[1].values, eval_params[1].values);
+    eval_param_set_copy(set, eval_params);
+    EXPECT_TRUE(same_cells(set, eval_params));
+    set[24].values[0] = 99;
+    EXPECT_EQ(tempo, 10);
+    eval_param_set_copy(eval_params, set);
+    EXPECT_EQ(tempo, 99);
+    EXPECT_EQ(lines_of(printed_set(set))[24], "evalparam 24 99");
+    eval_param_set_free(set);
+}
+
+// A change empties the evaluation cache and the pawn hash, so the next
+// evaluation of the same position uses the new values.
+TEST_F(EvalParams, ChangeEmptiesTheCaches) {
+    set_position(nullptr);
+    EXPECT_EQ(evaluate(), 10);
+    run_command("evalparam 24 15");
+    EXPECT_EQ(evaluate(), 15);
+    set_position("4k3/8/8/8/8/P7/P7/4K3 w - - 0 1");
+    pawn_evaluate();
+    EXPECT_EQ(pawn_info.pawn_score[WHITE], -25);
+    uint64_t hits = pawn_hits;
+    run_command("evalparam 7 -40");
+    pawn_evaluate();
+    EXPECT_EQ(pawn_hits, hits);
+    EXPECT_EQ(pawn_info.pawn_score[WHITE], -40);
+}
+
+TEST_F(EvalParams, ChangedPieceSquareTableIsMirroredForBlack) {
+    std::string line = "evalparam 1";
+    for (int p = 0; p < 6; p++)
+        for (int s = 0; s < 64; s++) line += " " + std::to_string(p == KNIGHT ? s : 0);
+    EXPECT_EQ(run_command(line.c_str()), "");
+    for (int s = 0; s < 64; s++) EXPECT_EQ(piece_square[BLACK][KNIGHT][s], s ^ 56);
+    set_position(nullptr);
+    EXPECT_EQ(evaluate(), 10);
+}
+
+TEST(EvalCache, ZeroEntriesKeepsOne) {
+    ASSERT_TRUE(eval_cache_allocate(0));
+    EXPECT_EQ(eval_cache_entries(), 1u);
+    ASSERT_TRUE(pawn_hash_allocate(0));
+    EXPECT_EQ(pawn_hash_entries(), 1u);
+    set_position(nullptr);
+    EXPECT_EQ(evaluate(), 10);
+    EXPECT_EQ(evaluate(), 10);
+    ASSERT_TRUE(eval_cache_allocate(EVAL_CACHE_DEFAULT_ENTRIES));
+    ASSERT_TRUE(pawn_hash_allocate(PAWN_HASH_DEFAULT_ENTRIES));
+    EXPECT_EQ(eval_cache_entries(), 43690u);
+    EXPECT_EQ(pawn_hash_entries(), 16384u);
+}
+
+TEST(EvalTranscript, EvalAndEvalparam) {
+    std::string dir = scratch_dir();
+    testing::internal::CaptureStdout();
+    eval_param_set_print(eval_params);
+    write_file(dir, "params.txt", testing::internal::GetCapturedStdout());
+    TRANSCRIPT t = run_engine("eval\nevalparam 24 15\neval\nsource params.txt\neval\nevalparam 9 5\nexit\n", dir);
+    EXPECT_EQ(t.status, 0);
+    // The sourced lines print nothing and restore the tempo.
+    EXPECT_NE(t.out.find("(vek)1. +0.10\n(vek)1. (vek)1. +0.15\n(vek)1. (vek)1. +0.10\n"
+                         "(vek)1. Invalid parameter count.\n"),
+              std::string::npos)
+        << t.out;
+}

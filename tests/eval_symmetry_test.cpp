@@ -1,0 +1,94 @@
+// The evaluation treats both colors alike: a position and its color-flipped
+// mirror evaluate the same from the side to move's point of view. Checked over
+// the perft positions and positions reached from them by random legal moves.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "board/board.h"
+#include "board/makemove.h"
+#include "board/movegen.h"
+#include "board/perft.h"
+#include "eval/eval.h"
+#include "eval/params.h"
+
+static const char *const SYMMETRY_FENS[] = {
+    "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
+    "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+    "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
+    "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1",
+    "rnbq1k1r/pp1Pbppp/2p5/8/2B5/8/PPP1NnPP/RNBQK2R w KQ - 1 8",
+    "r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10",
+    // Passed pawns with rooks behind them, trapped bishops, lone bishops.
+    "8/P1p5/1P6/8/8/7k/8/R6K w - - 0 1",
+    "7k/B7/1p6/8/8/6p1/8/7K b - - 0 1",
+    "8/8/8/8/4K3/8/8/k4B2 w - - 0 1",
+};
+
+// Evaluates, flips, evaluates again, flips back; true when both agree.
+static bool symmetric(std::string *why) {
+    VALUE a = evaluate();
+    flip_position();
+    VALUE b = evaluate();
+    flip_position();
+    if (a == b) return true;
+    *why = "values " + std::to_string(a) + " and " + std::to_string(b);
+    return false;
+}
+
+// A small fixed generator, so every run walks the same games.
+static uint64_t symmetry_random(uint64_t *state) {
+    *state = *state * 6364136223846793005ULL + 1442695040888963407ULL;
+    return *state >> 33;
+}
+
+// Plays random legal moves from the position and checks every position on the way.
+static int walk_and_check(uint64_t *seed, int plies) {
+    int checked = 0;
+    for (int ply = 0; ply < plies; ply++) {
+        std::string why;
+        EXPECT_TRUE(symmetric(&why)) << why << " after " << ply << " random plies";
+        checked++;
+        MOVE list[MAX_MOVES];
+        MOVE *end = gen_moves(list);
+        int n = (int)(end - list);
+        if (n == 0) break;
+        int start = (int)(symmetry_random(seed) % (uint64_t)n);
+        bool moved = false;
+        for (int k = 0; k < n && !moved; k++) moved = make_move(list[(start + k) % n]) != 0;
+        if (!moved) break;  // mate or stalemate
+    }
+    return checked;
+}
+
+class EvalSymmetry : public testing::Test {
+  protected:
+    void SetUp() override { eval_cache_clear(); }
+    void TearDown() override { set_position(nullptr); }
+};
+
+TEST_F(EvalSymmetry, PerftPositionsAndRandomGames) {
+    uint64_t seed = 12345;
+    int checked = 0;
+    for (const char *fen : SYMMETRY_FENS) {
+        for (int game = 0; game < 6; game++) {
+            set_position(fen);
+            SCOPED_TRACE(fen);
+            checked += walk_and_check(&seed, 60);
+        }
+    }
+    EXPECT_GT(checked, 400);
+}
+
+// A changed White piece-square table must reach the Black half too.
+TEST_F(EvalSymmetry, HoldsAfterChangingThePieceSquareTable) {
+    int16_t saved = piece_square[WHITE][KNIGHT][18];  // c3
+    piece_square[WHITE][KNIGHT][18] = 77;
+    eval_params_changed();
+    EXPECT_EQ(piece_square[BLACK][KNIGHT][18 ^ 56], 77);
+    uint64_t seed = 99;
+    set_position(SYMMETRY_FENS[0]);
+    walk_and_check(&seed, 40);
+    piece_square[WHITE][KNIGHT][18] = saved;
+    eval_params_changed();
+}
