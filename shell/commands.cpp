@@ -6,6 +6,8 @@
 #include "board/perft.h"
 #include "eval/eval.h"
 #include "eval/params.h"
+#include "shell/console.h"
+#include "shell/notation.h"
 #include "shell/shell.h"
 #include "shell/xboard.h"
 
@@ -28,16 +30,16 @@ static const COMMAND console_table[] = {
     {"hard", "turn pondering on", 0, cmd_hard},
     {"hash", "set the hash table size for the various hash tables", 0, nullptr},
     {"hashprobe", "display hash information for the current position", 0, nullptr},
-    {"help", "display a list of commands", 0, nullptr},
-    {"history", "display the move history of the current game", 0, nullptr},
+    {"help", "display a list of commands", 0, cmd_help},
+    {"history", "display the move history of the current game", 0, cmd_history},
     {"flip", "flip the board position from rank 1 to 8, reversing colors to create a symmetric position", 1, cmd_flip},
     {"force", "set VEK to move for neither side", 1, cmd_force},
     {"level", "set the time control", 1, nullptr},
     {"load", "load a specific game from the internal PGN database", 1, nullptr},
-    {"moves", "display all legal moves", 0, nullptr},
-    {"new", "start a new game", 1, nullptr},
-    {"notation", "set the notation for displaying moves in coordinate, SAN, and LSAN.\n", 0, nullptr},
-    {"omin", "(output minimum) set the minimum output limit in nodes", 0, nullptr},
+    {"moves", "display all legal moves", 0, cmd_moves},
+    {"new", "start a new game", 1, cmd_new},
+    {"notation", "set the notation for displaying moves in coordinate, SAN, and LSAN.\n", 0, cmd_notation},
+    {"omin", "(output minimum) set the minimum output limit in nodes", 0, cmd_omin},
     {"nopost", "turn search output off", 0, cmd_nopost},
     {"open", "open a PGN file into the internal database", 1, nullptr},
     {"perf", nullptr, 1, cmd_perf},
@@ -45,8 +47,8 @@ static const COMMAND console_table[] = {
     {"post", "turn search output on", 0, cmd_post},
     {"save", "save the current game into a PGN file", 0, nullptr},
     {"sd", "set VEK to think for a certain depth each move", 0, nullptr},
-    {"setboard", "sets up a new FEN position", 1, nullptr},
-    {"setfen", "sets up a FEN position from a file, given a line number", 1, nullptr},
+    {"setboard", "sets up a new FEN position", 1, cmd_setboard},
+    {"setfen", "sets up a FEN position from a file, given a line number", 1, cmd_setfen},
     {"sort", "displays all moves for this position in a sorted order along with their scores", 0, nullptr},
     {"source", "read the contents of a file as if they were commands, then return to standard input", 0, cmd_source},
     {"st", "set VEK to think for a certain time each move", 0, nullptr},
@@ -54,7 +56,7 @@ static const COMMAND console_table[] = {
     {"testeval", "test the symmetry of VEK's eval", 1, nullptr},
     {"tune", "Given a pgn file of good quality games, tune the evaluation function to best match the moves", 1, nullptr},
     {"uci", nullptr, 1, nullptr},
-    {"undo", "undoes a move", 1, nullptr},
+    {"undo", "undoes a move", 1, cmd_undo},
     {"verify", nullptr, 0, cmd_verify},
     {"xboard", nullptr, 0, cmd_xboard},
     {nullptr, nullptr, 0, nullptr}};
@@ -72,22 +74,22 @@ static const COMMAND xboard_table[] = {
     {"hard", nullptr, 0, cmd_hard},
     {"ics", nullptr, 0, cmd_ics},
     {"level", nullptr, 0, nullptr},
-    {"new", nullptr, 1, nullptr},
+    {"new", nullptr, 1, cmd_new},
     {"nopost", nullptr, 0, cmd_nopost},
     {"otim", nullptr, 0, nullptr},
     {"ping", nullptr, 0, cmd_ping},
     {"post", nullptr, 0, cmd_post},
     {"protover", nullptr, 0, cmd_protover},
-    {"quit", nullptr, 0, nullptr},
+    {"quit", nullptr, 0, cmd_quit},
     {"random", nullptr, 0, cmd_nothing},
     {"rating", nullptr, 0, cmd_nothing},
     {"rejected", nullptr, 0, cmd_nothing},
     {"result", nullptr, 1, cmd_result},
     {"sd", nullptr, 0, nullptr},
-    {"setboard", nullptr, 1, nullptr},
+    {"setboard", nullptr, 1, cmd_setboard},
     {"st", nullptr, 0, nullptr},
     {"time", nullptr, 0, nullptr},
-    {"undo", nullptr, 1, nullptr},
+    {"undo", nullptr, 1, cmd_undo},
     {nullptr, nullptr, 0, nullptr}};
 
 // UCI table (MODE_UCI); no help texts.
@@ -97,10 +99,10 @@ static const COMMAND uci_table[] = {
     {"isready", nullptr, 0, nullptr},
     {"ponderhit", nullptr, 0, nullptr},
     {"position", nullptr, 1, nullptr},
-    {"quit", nullptr, 1, nullptr},
+    {"quit", nullptr, 1, cmd_quit},
     {"setoption", nullptr, 0, cmd_nothing},
     {"stop", nullptr, 1, nullptr},
-    {"ucinewgame", nullptr, 1, nullptr},
+    {"ucinewgame", nullptr, 1, cmd_new},
     {nullptr, nullptr, 0, nullptr}};
 
 // Analysis table (MODE_ANALYZE and MODE_XBOARD_ANALYZE); no help texts.
@@ -110,9 +112,9 @@ static const COMMAND analysis_table[] = {
     {"display", nullptr, 0, cmd_display},
     {"exit", nullptr, 1, cmd_exit_analysis},
     {"hint", nullptr, 0, cmd_nothing},
-    {"new", nullptr, 1, nullptr},
-    {"setboard", nullptr, 1, nullptr},
-    {"undo", nullptr, 1, nullptr},
+    {"new", nullptr, 1, cmd_new},
+    {"setboard", nullptr, 1, cmd_setboard},
+    {"undo", nullptr, 1, cmd_undo},
     {nullptr, nullptr, 0, nullptr}};
 
 // Tuning table (MODE_TUNE): `exit` is always refused as busy while tuning runs,

@@ -1,5 +1,10 @@
 #pragma once
-// Moves as text: coordinate (e2e4), SAN (Nf3, exd5, O-O) and LSAN (Ng1-f3).
+// Moves as text: coordinate (e2e4, e7e8Q), SAN (Nf3, exd5, e8=Q, O-O) and LSAN
+// (Ng1-f3, e5xd6), chosen by `notation` for printing and parsing alike.
+//
+// The texts are built for the current position, which they may change while
+// they work (to find check marks or to walk a line) but always restore. Each
+// text routine returns its own buffer, overwritten by its next call.
 
 #include "board/board.h"
 
@@ -9,4 +14,10 @@ extern int notation;
 
 const char *move_text(MOVE m);
 const char *move_list_text(const MOVE *list);  // zero-terminated list from the current position
-int parse_move(char *text, int mode);         // modes 0 (return it), 1 (play it), 2 (test it)
+// Finds the one legal move the text describes, reading it only up to its first
+// blank (which is overwritten). Modes: 0 return the move (0: none or several);
+// 1 play it and return 1, or say why not and return 0; 2 return 1 if exactly
+// one move fits, playing and printing nothing.
+int parse_move(char *text, int mode);
+
+void cmd_notation();

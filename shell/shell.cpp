@@ -10,6 +10,7 @@
 #include "board/board.h"
 #include "eval/eval.h"
 #include "shell/commands.h"
+#include "shell/gameend.h"
 #include "shell/input.h"
 #include "shell/notation.h"
 #include "shell/print.h"
@@ -235,6 +236,11 @@ static void play_typed_move() {
 
 void main_loop() {
     for (;;) {
+        // Step 1: the root move list is rebuilt here (search).
+        // Step 2: a finished game prints its result on every pass until a new
+        // position is set; shell.game_over then keeps the search from starting.
+        game_end(1);
+        // Step 3: the clocks are charged here (time control).
         if (shell.pending_ping) {
             if (shell.mode == MODE_XBOARD)
                 print("pong %i\n", shell.pending_ping);
@@ -242,6 +248,7 @@ void main_loop() {
                 print("readyok\n");
             shell.pending_ping = 0;
         }
+        // Steps 5-6: the search (only while shell.game_over is 0) and pondering go here.
         print_prompt();
         if (shell.input_line[0]) {
             if (shell.mode != MODE_XBOARD && shell.mode != MODE_UCI) print("%s\n", shell.input_line);

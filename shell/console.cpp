@@ -1,0 +1,166 @@
+// Console commands: help, moves, history, new, undo, setboard, setfen, omin, quit.
+#include "shell/console.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "board/board.h"
+#include "board/makemove.h"
+#include "board/movegen.h"
+#include "search/hash.h"
+#include "shell/commands.h"
+#include "shell/gameend.h"
+#include "shell/print.h"
+#include "shell/shell.h"
+
+// Room for the FEN text that setboard joins from its words, and setfen from
+// the fields of a file line.
+enum { SETBOARD_TEXT_SIZE = 256, SETFEN_TEXT_SIZE = 512 };
+
+// Joins words, each followed by one blank; 0 when they do not fit in size.
+static int console_join(char *out, size_t size, char *const *words, int count) {
+    size_t len = 0;
+    out[0] = 0;
+    for (int i = 0; i < count; i++) {
+        size_t n = strlen(words[i]);
+        if (len + n + 1 >= size) return 0;
+        memcpy(out + len, words[i], n);
+        len += n;
+        out[len++] = ' ';
+        out[len] = 0;
+    }
+    return 1;
+}
+
+void cmd_help() {
+    for (const COMMAND *row = command_table_for_mode(shell.mode); row->name; row++)
+        if (row->help) print("%-10s    %s\n", row->name, row->help);
+}
+
+void cmd_moves() {
+    MOVE list[MAX_MOVES];
+    MOVE *end = gen_moves(list);
+    legal_moves(list, &end);
+    int count = (int)(end - list);
+    print("%i move%s: ", count, count == 1 ? "" : "s");
+    for (MOVE *m = list; m < end; m++) print("%M ", *m);
+    print("\n");
+}
+
+// Rewinds the game to the position that was set and replays it, printing each
+// move in the position it was played from.
+void cmd_history() {
+    GAME_ENTRY *top = board.game_top;
+    while (board.game_top > board.game_stack) unmake_move();
+    if (board.side_to_move == BLACK && board.game_top < top) {
+        print("%i. ...\t%M\n", board.move_count, board.game_top->move);
+        if (!make_move(board.game_top->move)) return;
+    }
+    while (board.game_top < top) {
+        MOVE m = board.game_top->move;
+        if (board.side_to_move == WHITE)
+            print("%i. %M", board.move_count, m);
+        else
+            print("\t%M\n", m);
+        if (!make_move(m)) return;
+    }
+    if (board.side_to_move == BLACK) print("\n");
+}
+
+void cmd_new() {
+    set_position(nullptr);
+    clear_search_tables();
+}
+
+void cmd_undo() {
+    if (game_moves_made() > 0) unmake_move();
+    // Below 0 the age becomes 256: new entries still carry age 0 in their low
+    // bits, and no age distance turns negative.
+    hash_age--;
+    if (hash_age < 0) hash_age = 256;
+    shell.engine_side = NO_SIDE;
+    shell.game_over = 0;
+    game_result = RESULT_NONE;
+}
+
+void cmd_setboard() {
+    char fen[SETBOARD_TEXT_SIZE];
+    if (token_count < 3 || token_count > 7 || !console_join(fen, sizeof fen, tokens + 1, token_count - 1)) {
+        print("Usage: setboard board_position side_to_move [castle_status [ep_square [move_count "
+              "[fifty_move_count]]]]\n");
+        return;
+    }
+    set_position(fen);
+}
+
+// Line n (from 1) of the file into line; 0 when the file is shorter. The line
+// end, and a carriage return before it, are not part of the line.
+static int console_read_line(FILE *f, long n, char **line, size_t *capacity) {
+    ssize_t length = -1;
+    for (long i = 0; i < n; i++) {
+        length = getline(line, capacity, f);
+        if (length < 0) return 0;
+    }
+    while (length > 0 && ((*line)[length - 1] == '\n' || (*line)[length - 1] == '\r')) (*line)[--length] = 0;
+    return 1;
+}
+
+void cmd_setfen() {
+    if (token_count != 3) {
+        print("Usage: setfen fen_file position_number\n");
+        return;
+    }
+    FILE *f = fopen(tokens[1], "r");
+    if (!f) {
+        fprintf(stderr, "%s: %s\n", tokens[1], strerror(errno));
+        return;
+    }
+    long n = strtol(tokens[2], nullptr, 10);
+    char *line = nullptr;
+    size_t capacity = 0;
+    int found = n >= 1 && console_read_line(f, n, &line, &capacity);
+    fclose(f);
+    if (!found) {
+        free(line);
+        return;
+    }
+
+    // The FEN fields end where the EPD operations begin.
+    size_t length = strlen(line);
+    if (length > LINE_MAX_CHARS) length = LINE_MAX_CHARS;
+    memcpy(command_text, line, length);
+    command_text[length] = 0;
+    free(line);
+    tokenize(" \t\n");
+    int fields = 0;
+    while (fields < token_count && strcmp(tokens[fields], "am") && strcmp(tokens[fields], "bm") &&
+           strcmp(tokens[fields], "id"))
+        fields++;
+    char fen[SETFEN_TEXT_SIZE];
+    if (!console_join(fen, sizeof fen, tokens, fields)) {
+        print("FEN text too long: position not set.\n");
+        return;
+    }
+    set_position(fen);
+}
+
+void cmd_omin() {
+    if (token_count != 2) {
+        print("Usage: omin node_count\n");
+        return;
+    }
+    // A count past the setting's range is taken as the largest it holds.
+    long long n = strtoll(tokens[1], nullptr, 10);
+    if (n < 0) {
+        print("Node count must be >= 0.\n");
+        return;
+    }
+    if (n > INT_MAX) n = INT_MAX;
+    omin = (int)n;
+    print("Output minimum set at %i nodes.\n", omin);
+}
+
+void cmd_quit() { exit(0); }
