@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "board/board.h"
+#include "search/hash.h"
 #include "shell/gameend.h"
 #include "shell/print.h"
 #include "shell/shell.h"
@@ -180,6 +181,7 @@ static int usable_castle_rights(const FEN_SCRATCH *fs) {
 }
 
 static void reset_for_new_position(int start_position) {
+    hash_age = 0;
     shell.game_over = 0;
     game_result = RESULT_NONE;
     shell.engine_side = start_position ? BLACK : NO_SIDE;

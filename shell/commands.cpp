@@ -6,6 +6,7 @@
 #include "board/perft.h"
 #include "eval/eval.h"
 #include "eval/params.h"
+#include "search/hash.h"
 #include "shell/console.h"
 #include "shell/notation.h"
 #include "shell/shell.h"
@@ -28,8 +29,8 @@ static const COMMAND console_table[] = {
     {"exit", "exit VEK", 0, cmd_exit},
     {"go", "set VEK to move", 2, cmd_go_xboard},
     {"hard", "turn pondering on", 0, cmd_hard},
-    {"hash", "set the hash table size for the various hash tables", 0, nullptr},
-    {"hashprobe", "display hash information for the current position", 0, nullptr},
+    {"hash", "set the hash table size for the various hash tables", 0, cmd_hash},
+    {"hashprobe", "display hash information for the current position", 0, cmd_hashprobe},
     {"help", "display a list of commands", 0, cmd_help},
     {"history", "display the move history of the current game", 0, cmd_history},
     {"flip", "flip the board position from rank 1 to 8, reversing colors to create a symmetric position", 1, cmd_flip},

@@ -9,6 +9,7 @@
 #include "board/attacks.h"
 #include "board/board.h"
 #include "eval/eval.h"
+#include "search/hash.h"
 #include "shell/commands.h"
 #include "shell/gameend.h"
 #include "shell/input.h"
@@ -196,6 +197,7 @@ void engine_init_tables() {
     init_keys();
     install_commands();
     init_sliding_tables();
+    hash_init();
     eval_init_tables();
 }
 

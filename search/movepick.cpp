@@ -1,0 +1,242 @@
+// The staged move picker, static exchange evaluation and the ordering tables.
+#include "search/movepick.h"
+
+#include <cstring>
+
+#include "board/attacks.h"
+#include "board/movegen.h"
+#include "eval/params.h"
+
+uint32_t history[2][4096];
+uint32_t history_max = 1;
+MOVE killers[MAX_PLY][2];
+MOVE counter_moves[2][4096];
+MOVE threat_moves[MAX_PLY + 1];
+
+enum {
+    SCORE_HASH = 6001,
+    SCORE_THREAT = 6000,
+    SCORE_WINNING_CAPTURE = 5200,
+    SCORE_COUNTER = 5002,
+    SCORE_KILLER_0 = 5001,
+    SCORE_KILLER_1 = 5000,
+    SCORE_EVEN_CAPTURE = 4100,
+    SCORE_LOSING_CAPTURE = 4000,
+    SCORE_QUIET = 2000,
+    SCORE_SEVENTH_RANK = 500,
+    HISTORY_LIMIT = 65536
+};
+
+// A score goes into bits 15-31, so it must fit 0..ORDER_MAX: a king stepping
+// onto an attacked square scores about 2000 - 10000, which would otherwise
+// wrap to one of the highest scores and spill into the move bits.
+static inline MOVE movepick_scored(MOVE m, int score) {
+    if (score < 0) score = 0;
+    if (score > ORDER_MAX) score = ORDER_MAX;
+    return (m & MOVE_MASK) | ((MOVE)score << ORDER_SHIFT);
+}
+
+static inline int movepick_seventh_rank(int square, int color) { return (square >> 3) == (color == WHITE ? 6 : 1); }
+
+// Both colors' pieces that attack `to` through `occupied`, among `occupied` only.
+static inline BITBOARD see_attackers(int to, BITBOARD occupied) {
+    BITBOARD diagonal = board.piece_bb[BISHOP] | board.piece_bb[QUEEN];
+    BITBOARD straight = board.piece_bb[ROOK] | board.piece_bb[QUEEN];
+    BITBOARD a = (pawn_attacks_bb[BLACK][to] & board.piece_bb[PAWN] & board.color_bb[WHITE]) |
+                 (pawn_attacks_bb[WHITE][to] & board.piece_bb[PAWN] & board.color_bb[BLACK]) |
+                 (knight_moves_bb[to] & board.piece_bb[KNIGHT]) | (king_moves_bb[to] & board.piece_bb[KING]) |
+                 (bishop_attacks(to, occupied) & diagonal) | (rook_attacks(to, occupied) & straight);
+    return a & occupied;
+}
+
+VALUE see(int to, int from) {
+    int gain[40];
+    int stm = board.side_to_move;
+    int mover = board.piece[from];
+    // 1. The first capture; a pawn reaching the last rank stands there as a queen.
+    gain[0] = board.piece[to] == EMPTY ? 0 : piece_value[board.piece[to]];
+    int standing = piece_value[mover];
+    if (mover == PAWN && ((to >> 3) == 0 || (to >> 3) == 7)) {
+        standing = piece_value[QUEEN] - piece_value[PAWN];
+        gain[0] += standing;
+    }
+    // 2. The attackers of both sides once the mover has left its square.
+    BITBOARD occupied = board.occupied_bb & ~square_bb[from];
+    BITBOARD attackers_all = see_attackers(to, occupied);
+    // 3. Alternate captures with the least valuable attacker, lowest square first.
+    int n = 0;
+    int side = stm ^ 1;
+    while (n < 38) {
+        BITBOARD own = attackers_all & board.color_bb[side];
+        if (!own) break;
+        int kind = PAWN;
+        BITBOARD pick = own & board.piece_bb[PAWN];
+        while (!pick && kind < KING) pick = own & board.piece_bb[++kind];
+        int square = first_bit(pick);
+        occupied &= ~square_bb[square];
+        // Recomputing from the thinner occupancy adds the sliders behind it.
+        attackers_all = see_attackers(to, occupied);
+        n++;
+        gain[n] = standing - gain[n - 1];
+        standing = piece_value[kind];
+        side ^= 1;
+    }
+    // 4. Either side may stop capturing when going on would lose.
+    for (; n > 0; n--)
+        if (-gain[n] < gain[n - 1]) gain[n - 1] = -gain[n];
+    return (VALUE)gain[0];
+}
+
+// The move can be offered before generation: right color on its origin and
+// playable in this position apart from leaving the king in check.
+static inline int movepick_usable(MOVE m) {
+    int from = move_from(m), to = move_to(m);
+    return from != to && board.color[from] == board.side_to_move && is_valid_move_core(m, to, from);
+}
+
+// Stage 2: every move (or every evasion), scored; the hash and threat moves
+// were offered already and leave the list.
+static void movepick_generate(SEARCH_BLOCK *sb) {
+    MOVE *ms = board.move_stack;
+    MOVE *end = sb->checkers ? gen_evasions(ms + sb->list_end, sb->checkers) : gen_moves(ms + sb->list_end);
+    sb->list_end = (int32_t)(end - ms);
+    int side = board.side_to_move;
+    MOVE hash_move = sb->hash_move & MOVE_MASK;
+    MOVE threat_move = threat_moves[sb->ply] & MOVE_MASK;
+    MOVE previous = (sb - 1)->move & MOVE_MASK;  // the parent's move; 0 at ply 1 and below a null move
+    MOVE counter = counter_moves[side][previous & 4095];
+    MOVE killer0 = killers[sb->ply][0], killer1 = killers[sb->ply][1];
+    for (int i = sb->list_start; i < sb->list_end;) {
+        MOVE m = ms[i];
+        if (m == hash_move || m == threat_move) {
+            ms[i] = ms[--sb->list_end];
+            continue;
+        }
+        int score;
+        if (m == counter) {
+            score = SCORE_COUNTER;
+        } else if (m == killer0) {
+            score = SCORE_KILLER_0;
+        } else if (m == killer1) {
+            score = SCORE_KILLER_1;
+        } else {
+            int from = move_from(m), to = move_to(m);
+            int s = see(to, from);
+            if (board.piece[to] == EMPTY)
+                score = SCORE_QUIET + s;
+            else if (s > 0)
+                score = SCORE_WINNING_CAPTURE + s;
+            else if (s == 0)
+                score = SCORE_EVEN_CAPTURE;
+            else
+                score = SCORE_LOSING_CAPTURE + s;
+            score += (int)((uint64_t)history[side][m & 4095] * 64 / history_max);
+            if (board.piece[from] == PAWN && movepick_seventh_rank(to, side) && s >= 0) score += SCORE_SEVENTH_RANK;
+        }
+        ms[i++] = movepick_scored(m, score);
+    }
+}
+
+// Stages 3 and 4 of the quiescence search: the exchange value is the score;
+// moves that lose material, or cannot bring best_score near alpha, are dropped.
+static void movepick_generate_quiescence(SEARCH_BLOCK *sb, int checks) {
+    MOVE *ms = board.move_stack;
+    MOVE *end = checks ? gen_checks(ms + sb->list_end) : gen_captures(ms + sb->list_end);
+    sb->list_end = (int32_t)(end - ms);
+    MOVE hash_move = checks ? 0 : sb->hash_move & MOVE_MASK;
+    for (int i = sb->list_next; i < sb->list_end;) {
+        MOVE m = ms[i];
+        if (hash_move && m == hash_move) {
+            ms[i++] = movepick_scored(m, ORDER_MAX);
+            continue;
+        }
+        int s = see(move_to(m), move_from(m));
+        if (s < 0 || s + sb->best_score + 100 < sb->alpha) {
+            ms[i] = ms[--sb->list_end];
+            continue;
+        }
+        ms[i++] = movepick_scored(m, s);
+    }
+}
+
+// Stage 5: the best remaining score; the earliest of equal scores wins.
+static MOVE movepick_pick(SEARCH_BLOCK *sb) {
+    MOVE *ms = board.move_stack;
+    if (sb->list_next >= sb->list_end) return 0;
+    int best = sb->list_next;
+    for (int i = best + 1; i < sb->list_end; i++)
+        if ((ms[i] >> ORDER_SHIFT) > (ms[best] >> ORDER_SHIFT)) best = i;
+    MOVE m = ms[best];
+    ms[best] = ms[sb->list_next];
+    ms[sb->list_next++] = m;
+    return m;
+}
+
+MOVE next_move(SEARCH_BLOCK *sb) {
+    switch (sb->stage) {
+    case STAGE_HASH: {
+        MOVE m = sb->hash_move & MOVE_MASK;
+        sb->stage = STAGE_THREAT;
+        if (movepick_usable(m)) return movepick_scored(m, SCORE_HASH);
+    }
+        [[fallthrough]];
+    case STAGE_THREAT: {
+        MOVE m = threat_moves[sb->ply] & MOVE_MASK;
+        sb->stage = STAGE_GENERATE;
+        // A threat move that is also the hash move has been offered already.
+        if (m != (sb->hash_move & MOVE_MASK) && movepick_usable(m)) return movepick_scored(m, SCORE_THREAT);
+    }
+        [[fallthrough]];
+    case STAGE_GENERATE:
+        sb->stage = STAGE_PICK;
+        movepick_generate(sb);
+        return movepick_pick(sb);
+    case STAGE_CAPTURES:
+        sb->stage = STAGE_PICK;
+        movepick_generate_quiescence(sb, 0);
+        return movepick_pick(sb);
+    case STAGE_CHECKS:
+        sb->stage = STAGE_PICK;
+        movepick_generate_quiescence(sb, 1);
+        [[fallthrough]];
+    case STAGE_PICK:
+        return movepick_pick(sb);
+    default:
+        return 0;
+    }
+}
+
+void movepick_fail_high(const SEARCH_BLOCK *sb) {
+    int side = board.side_to_move;
+    MOVE m = sb->move & MOVE_MASK;
+    // 1-2. Reward the move by the square of the depth it refuted at.
+    uint32_t &h = history[side][m & 4095];
+    h += (uint32_t)(sb->depth * sb->depth);
+    if (h > history_max) history_max = h;
+    // 3. Rescale before the entries can grow without bound.
+    if (history_max > HISTORY_LIMIT) {
+        for (auto &row : history)
+            for (uint32_t &e : row) e >>= 6;
+        history_max >>= 6;
+    }
+    if (board.piece[move_to(m)] == EMPTY) {
+        MOVE previous = (sb - 1)->move & MOVE_MASK;
+        killers[sb->ply][1] = m;
+        counter_moves[side][previous & 4095] = m;
+    }
+}
+
+void movepick_exact(const SEARCH_BLOCK *sb) {
+    MOVE m = pv[sb->ply][0] & MOVE_MASK;
+    if (board.piece[move_to(m)] == EMPTY) killers[sb->ply][0] = m;
+}
+
+// Threat moves are cleared too: a stale one would make two searches of the
+// same position after a clear differ.
+void movepick_clear() {
+    memset(history, 0, sizeof history);
+    history_max = 1;
+    memset(killers, 0, sizeof killers);
+    memset(counter_moves, 0, sizeof counter_moves);
+    memset(threat_moves, 0, sizeof threat_moves);
+}

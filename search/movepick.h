@@ -1,0 +1,53 @@
+#pragma once
+// Move ordering: the staged picker, the static exchange evaluator and the
+// tables that remember which moves worked.
+//
+// A node's moves come one at a time from `next_move`. The hash move and the
+// threat move are offered before anything is generated; then the list is
+// generated into the node's part of board.move_stack and handed out best
+// first. While a move sits in the list its ordering score lives in bits 15-31
+// of the move word (0..131071), so the list needs no second array:
+//
+//   6001          hash move              5002  counter move
+//   6000          threat move            5001  killer slot 0 (last exact best)
+//   5200 + see    winning capture        5000  killer slot 1 (last fail-high)
+//   4100          even capture           4000 + see  losing capture
+//   2000 + see    quiet move             + history 0..64, + 500 for a safe
+//                                          push to the seventh rank
+//
+// The quiescence stages keep the exchange value alone as the score and drop
+// captures and checks that lose material or cannot reach alpha.
+
+#include <cstdint>
+
+#include "board/board.h"
+#include "search/search.h"
+
+enum {
+    STAGE_HASH = 0,
+    STAGE_THREAT = 1,
+    STAGE_GENERATE = 2,
+    STAGE_CAPTURES = 3,
+    STAGE_CHECKS = 4,
+    STAGE_PICK = 5
+};
+
+enum { ORDER_SHIFT = 15, ORDER_MAX = 131071 };
+
+extern uint32_t history[2][4096];  // [side to move][origin and destination]
+extern uint32_t history_max;
+extern MOVE killers[MAX_PLY][2];
+extern MOVE counter_moves[2][4096];  // [side to move][previous move's origin and destination]
+extern MOVE threat_moves[MAX_PLY + 1];
+
+// The next move of the node with its score in bits 15-31, or 0 when none is left.
+MOVE next_move(SEARCH_BLOCK *sb);
+// Material the side to move wins by moving the piece on `from` to `to`.
+VALUE see(int to, int from);
+
+// A fail-high of the node's current move (taken back already): history, and
+// for a quiet move the killer slot 1 and the counter move.
+void movepick_fail_high(const SEARCH_BLOCK *sb);
+// A node that ended exact: its best move, if quiet, becomes killer slot 0.
+void movepick_exact(const SEARCH_BLOCK *sb);
+void movepick_clear();
