@@ -26,7 +26,7 @@ static struct {
     HASHKEY hashkey;
     int count;
     MOVE moves[MAX_MOVES];
-} parse_cache;
+} notation_parse_cache;
 
 static char *notation_square(char *p, SQUARE s) {
     *p++ = (char)('a' + (s & 7));
@@ -188,7 +188,6 @@ static int notation_append_move(char *text, size_t *len, MOVE m, int blank) {
     return notation_append(text, len, piece);
 }
 
-
 const char *move_list_text(const MOVE *list) {
     static char text[LIST_TEXT_SIZE];
     size_t len = 0;
@@ -251,11 +250,11 @@ const char *move_list_text(const MOVE *list) {
 
 // The pattern a typed move is matched against; -1 means "any" (for the
 // destination: none, so nothing matches).
-struct PARSE_PATTERN {
+struct NOTATION_PATTERN {
     int piece, from, to, promotion, file, rank;
 };
 
-static int parse_promotion_piece(char c) {
+static int notation_promotion_piece(char c) {
     switch (c) {
     case 'n': case 'N': return KNIGHT;
     case 'b': case 'B': return BISHOP;
@@ -265,21 +264,22 @@ static int parse_promotion_piece(char c) {
     }
 }
 
-static int parse_is_file(char c) { return c >= 'a' && c <= 'h'; }
-static int parse_is_rank(char c) { return c >= '1' && c <= '8'; }
+static int notation_is_file(char c) { return c >= 'a' && c <= 'h'; }
+static int notation_is_rank(char c) { return c >= '1' && c <= '8'; }
 
-static void parse_coordinate(const char *text, PARSE_PATTERN *pat) {
+static void notation_parse_coordinate(const char *text, NOTATION_PATTERN *pat) {
     size_t n = strlen(text);
     if (n != 4 && n != 5) return;
-    if (!parse_is_file(text[0]) || !parse_is_rank(text[1]) || !parse_is_file(text[2]) || !parse_is_rank(text[3]))
+    if (!notation_is_file(text[0]) || !notation_is_rank(text[1]) || !notation_is_file(text[2]) ||
+        !notation_is_rank(text[3]))
         return;
     pat->from = (text[0] - 'a') + 8 * (text[1] - '1');
     pat->to = (text[2] - 'a') + 8 * (text[3] - '1');
-    if (n == 5) pat->promotion = parse_promotion_piece(text[4]);
+    if (n == 5) pat->promotion = notation_promotion_piece(text[4]);
 }
 
 // SAN and LSAN, read from the end of the text backwards.
-static void parse_algebraic(const char *text, PARSE_PATTERN *pat) {
+static void notation_parse_algebraic(const char *text, NOTATION_PATTERN *pat) {
     char copy[8];
     size_t n = strlen(text);
     if (n > 7) return;
@@ -310,16 +310,16 @@ static void parse_algebraic(const char *text, PARSE_PATTERN *pat) {
         memmove(equals, equals + 1, strlen(equals));
         n--;
     }
-    if (n > 0 && parse_promotion_piece(copy[n - 1]) >= 0) {
-        pat->promotion = parse_promotion_piece(copy[n - 1]);
+    if (n > 0 && notation_promotion_piece(copy[n - 1]) >= 0) {
+        pat->promotion = notation_promotion_piece(copy[n - 1]);
         copy[--n] = 0;
     }
-    if (n < 2 || !parse_is_file(copy[n - 2]) || !parse_is_rank(copy[n - 1])) return;
+    if (n < 2 || !notation_is_file(copy[n - 2]) || !notation_is_rank(copy[n - 1])) return;
     int to = (copy[n - 2] - 'a') + 8 * (copy[n - 1] - '1');
     n -= 2;
     if (n > 0 && (copy[n - 1] == 'x' || copy[n - 1] == '-')) n--;
-    if (n > 0 && parse_is_rank(copy[n - 1])) pat->rank = copy[--n] - '1';
-    if (n > 0 && parse_is_file(copy[n - 1])) pat->file = copy[--n] - 'a';
+    if (n > 0 && notation_is_rank(copy[n - 1])) pat->rank = copy[--n] - '1';
+    if (n > 0 && notation_is_file(copy[n - 1])) pat->file = copy[--n] - 'a';
     if (n > 0) {
         const char *kind = strchr("PNBRQK", copy[n - 1]);
         const char *lower = strchr("pnbrqk", copy[n - 1]);
@@ -333,13 +333,13 @@ static void parse_algebraic(const char *text, PARSE_PATTERN *pat) {
     pat->to = to;
 }
 
-static void parse_fill_cache() {
-    if (parse_cache.valid && parse_cache.hashkey == board.hashkey) return;
-    MOVE *end = gen_moves(parse_cache.moves);
-    legal_moves(parse_cache.moves, &end);
-    parse_cache.count = (int)(end - parse_cache.moves);
-    parse_cache.hashkey = board.hashkey;
-    parse_cache.valid = 1;
+static void notation_fill_cache() {
+    if (notation_parse_cache.valid && notation_parse_cache.hashkey == board.hashkey) return;
+    MOVE *end = gen_moves(notation_parse_cache.moves);
+    legal_moves(notation_parse_cache.moves, &end);
+    notation_parse_cache.count = (int)(end - notation_parse_cache.moves);
+    notation_parse_cache.hashkey = board.hashkey;
+    notation_parse_cache.valid = 1;
 }
 
 int parse_move(char *text, int mode) {
@@ -348,19 +348,19 @@ int parse_move(char *text, int mode) {
     if (blank) *blank = 0;
 
     // Steps 2-4.
-    PARSE_PATTERN pat = {-1, -1, -1, -1, -1, -1};
+    NOTATION_PATTERN pat = {-1, -1, -1, -1, -1, -1};
     if (notation == NOTATION_COORDINATE)
-        parse_coordinate(text, &pat);
+        notation_parse_coordinate(text, &pat);
     else
-        parse_algebraic(text, &pat);
+        notation_parse_algebraic(text, &pat);
 
     // Step 5.
     int fits = 0;
     MOVE found = 0;
     if (pat.to >= 0) {
-        parse_fill_cache();
-        for (int i = 0; i < parse_cache.count; i++) {
-            MOVE m = parse_cache.moves[i];
+        notation_fill_cache();
+        for (int i = 0; i < notation_parse_cache.count; i++) {
+            MOVE m = notation_parse_cache.moves[i];
             SQUARE from = move_from(m);
             if (move_to(m) != pat.to) continue;
             if (pat.piece >= 0 && board.piece[from] != pat.piece) continue;

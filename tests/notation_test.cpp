@@ -1,6 +1,7 @@
 // Move text in the three notations, move lists and the move parser.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -8,9 +9,9 @@
 #include "board/board.h"
 #include "board/makemove.h"
 #include "board/movegen.h"
+#include "search/hash.h"
 #include "shell/gameend.h"
 #include "shell/notation.h"
-#include "search/hash.h"
 #include "shell/shell.h"
 
 // The move e2e4 written as "e2e4" (or "e7e8Q") without going through the code under test.
@@ -325,8 +326,8 @@ TEST(ParseMove, ModesAndCutText) {
     set_position(nullptr);
 }
 
-// Every legal move of the perft positions, and of each position one move on,
-// reads back from its own text in all three notations.
+// Every legal move of the perft positions, of each position one move on and
+// of random games reads back from its own text in all three notations.
 TEST(ParseMove, RoundTripsThroughText) {
     static const char *fens[] = {
         nullptr,
@@ -360,7 +361,21 @@ TEST(ParseMove, RoundTripsThroughText) {
             unmake_move();
         }
     }
-    EXPECT_GT(checked, 15000);
+    // Random games reach promotions, castling and crowded files the fixed positions miss.
+    uint32_t x = 88172645u;
+    for (int game = 0; game < 20; game++) {
+        set_position(fens[game % 6]);
+        for (int ply = 0; ply < 150; ply++) {
+            check_all();
+            MOVE list[MAX_MOVES];
+            MOVE *end = gen_moves(list);
+            legal_moves(list, &end);
+            if (end == list) break;
+            x ^= x << 13, x ^= x >> 17, x ^= x << 5;
+            ASSERT_TRUE(make_move(list[x % (end - list)]));
+        }
+    }
+    EXPECT_GT(checked, 100000);
     set_position(nullptr);
 }
 
