@@ -6,6 +6,7 @@
 #include "board/perft.h"
 #include "eval/eval.h"
 #include "eval/params.h"
+#include "eval/testeval.h"
 #include "search/hash.h"
 #include "shell/console.h"
 #include "shell/notation.h"
@@ -54,7 +55,7 @@ static const COMMAND console_table[] = {
     {"source", "read the contents of a file as if they were commands, then return to standard input", 0, cmd_source},
     {"st", "set VEK to think for a certain time each move", 0, nullptr},
     {"test", "run VEK on an EPD test suite", 1, nullptr},
-    {"testeval", "test the symmetry of VEK's eval", 1, nullptr},
+    {"testeval", "test the symmetry of VEK's eval", 1, cmd_testeval},
     {"tune", "Given a pgn file of good quality games, tune the evaluation function to best match the moves", 1, nullptr},
     {"uci", nullptr, 1, nullptr},
     {"undo", "undoes a move", 1, cmd_undo},

@@ -1,0 +1,64 @@
+// Evaluation speed: evaluations per second over the positions of a FEN file,
+// with the evaluation cache emptied before every call so each one is computed.
+// Built and run by bench/eval.sh.
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "board/board.h"
+#include "eval/eval.h"
+#include "eval/pawns.h"
+#include "shell/shell.h"
+
+static double eval_speed_run(const std::vector<std::string> &fens, int repeats, bool pawn_hash_off, long *count,
+                             long *checksum) {
+    double seconds = 0;
+    *count = 0;
+    *checksum = 0;
+    for (const std::string &fen : fens) {
+        set_position(fen.c_str());
+        auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < repeats; i++) {
+            eval_cache_clear();
+            if (pawn_hash_off) pawn_hash_clear();
+            *checksum += evaluate();
+        }
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        *count += repeats;
+    }
+    return seconds;
+}
+
+int main(int argc, char **argv) {
+    const char *file = argc > 1 ? argv[1] : "bench/eval_positions.fen";
+    int repeats = argc > 2 ? atoi(argv[2]) : 20000;
+    FILE *f = fopen(file, "r");
+    if (!f) {
+        perror(file);
+        return 1;
+    }
+    std::vector<std::string> fens;
+    char line[512];
+    while (fgets(line, sizeof line, f)) {
+        line[strcspn(line, "\r\n")] = 0;
+        if (line[0]) fens.push_back(line);
+    }
+    fclose(f);
+    engine_init_tables();
+    // One entry each, so emptying a table before a call costs next to nothing.
+    eval_cache_allocate(1);
+    pawn_hash_allocate(1);
+    struct {
+        const char *label;
+        bool pawn_hash_off;
+    } runs[] = {{"eval cache off, pawn hash on", false}, {"eval cache and pawn hash off", true}};
+    for (auto &r : runs) {
+        long count, checksum;
+        double seconds = eval_speed_run(fens, repeats, r.pawn_hash_off, &count, &checksum);
+        printf("%-30s positions=%zu evaluations=%ld time=%.3fs evals/s=%.0f checksum=%ld\n", r.label, fens.size(),
+               count, seconds, count / seconds, checksum);
+    }
+    return 0;
+}
