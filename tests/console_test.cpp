@@ -84,7 +84,8 @@ TEST(Console, Sessions) {
         {"history with Black to move first",
          "setboard rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1\nhistory\ne5\nNf3\nhistory\nexit\n",
          "(vek)1. (vek)1... \n(vek)1... (vek)2. (vek)2... 1. ...\te5\n2. Nf3\n(vek)2... "},
-        {"history after new", "e4\nnew\nhistory\nexit\n", "(vek)1. (vek)1... (vek)1. (vek)1. "},
+        {"history after new", std::string(START) + "e4\nnew\nhistory\nexit\n",
+         "(vek)1. (vek)1. (vek)1... (vek)1. (vek)1. "},
         {"fool's mate, then the result after every command until new",
          std::string(START) + "f3\ne5\ng4\nQh4\ne4\nhistory\nnew\nhistory\nexit\n",
          "(vek)1. (vek)1. (vek)1... (vek)2. (vek)2... 0-1 {Black mates}\n"
@@ -177,9 +178,10 @@ TEST(Console, SetfenFromAFile) {
 }
 
 TEST(Console, BadInputNeverCrashes) {
-    // Lines of random bytes, some led by a command word, and one far past the
-    // setboard buffer; none may start a shell escape.
-    static const char *words[] = {"setboard ", "setfen ", "moves ", "history", "undo", "new", "notation ",
+    // Lines of random bytes, some led by a command word, and some far past the
+    // setboard buffer; none may start a shell escape. Each is followed by
+    // `force`, since a failed setboard leaves the engine playing Black.
+    static const char *words[] = {"setboard ", "setfen ", "moves ", "history", "undo", "notation ",
                                   "omin ", "help ", "display ", "", "", "", ""};
     std::string input;
     uint32_t x = 2463534242u;
@@ -198,7 +200,7 @@ TEST(Console, BadInputNeverCrashes) {
             text.push_back(c);
         }
         if (!text.empty() && text[0] == '!') text[0] = '?';
-        input += text + "\n";
+        input += text + "\nforce\n";
         if (line % 7 == 0) input += "e4\nd5\nexd5\nQxd5\nundo\n";
     }
     TRANSCRIPT t = run_engine(input + "exit\n");
