@@ -32,12 +32,12 @@ static void testeval_fen(char *fen) {
     }
 }
 
-// The token after the record's last "id", or empty.
+// The token after the record's last "id", or empty (also when "id" ends the record).
 static void testeval_id(char *id) {
     id[0] = 0;
-    for (int i = token_count - 2; i >= 0; i--)
+    for (int i = token_count - 1; i >= 0; i--)
         if (strcmp(tokens[i], "id") == 0) {
-            snprintf(id, TESTEVAL_TEXT_CHARS + 1, "%s", tokens[i + 1]);
+            if (i + 1 < token_count) snprintf(id, TESTEVAL_TEXT_CHARS + 1, "%s", tokens[i + 1]);
             return;
         }
 }

@@ -57,6 +57,8 @@ TEST_F(TestEval, Records) {
         {"rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq - 1 3\n", "0-1 {Black mates}\nscore=1/1 100.0%\n"},
         // The FEN stops after five tokens; the id is the token after the last "id".
         {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1 id x id kiwi\n", "score=1/1 100.0%\n"},
+        // A line longer than the record buffer stays one record.
+        {"8/8/8/4k3/8/8/2K5/1R6 w - - 0 1 c0 " + std::string(700, 'x') + "\n", "score=1/1 100.0%\n"},
     };
     for (auto &c : cases) {
         TESTEVAL_RUN r = testeval_file(c.file);
@@ -88,6 +90,26 @@ TEST_F(TestEval, ListsAsymmetricPositions) {
     listing += "fen=rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - \n" + std::string(board_text(&board));
     eval_params_changed();
     EXPECT_EQ(r.out, listing + "score=0/1 0.0%\n");
+}
+
+// The id of a listing is the token after the record's last "id", empty when
+// "id" ends the record or is missing.
+TEST_F(TestEval, IdOfAFailedRecord) {
+    piece_square[BLACK][KNIGHT][57] += 50;  // b8
+    eval_cache_clear();
+    struct {
+        const char *record;
+        const char *first_line;
+    } cases[] = {
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1 id x id kiwi\n", "id kiwi failed"},
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - id a id\n", "id  failed"},
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1\n", "id  failed"},
+    };
+    for (auto &c : cases) {
+        TESTEVAL_RUN r = testeval_file(c.record);
+        EXPECT_EQ(r.out.rfind(c.first_line, 0), 0u) << r.out;
+    }
+    eval_params_changed();
 }
 
 // Changing the White piece-square table through evalparam keeps the test passing.
