@@ -71,13 +71,13 @@ TEST_F(EvalSymmetry, PerftPositionsAndRandomGames) {
     uint64_t seed = 12345;
     int checked = 0;
     for (const char *fen : SYMMETRY_FENS) {
-        for (int game = 0; game < 6; game++) {
+        for (int game = 0; game < 12; game++) {
             set_position(fen);
             SCOPED_TRACE(fen);
-            checked += walk_and_check(&seed, 60);
+            checked += walk_and_check(&seed, 80);
         }
     }
-    EXPECT_GT(checked, 400);
+    EXPECT_GT(checked, 2000) << checked;
 }
 
 // A changed White piece-square table must reach the Black half too.
