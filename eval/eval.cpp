@@ -58,8 +58,8 @@ static int eval_min(int a, int b) { return a < b ? a : b; }
 int eval_phase() {
     const BITBOARD *pb = board.piece_bb;
     int z = 2 * eval_min(board.piece_count[WHITE] + board.piece_count[BLACK], 16);
-    if (board.castle_status & 5) z += 8;
-    if ((board.castle_status >> 1) & 5) z += 8;
+    if (board.castle_status & (CASTLE_WK | CASTLE_WQ)) z += 8;
+    if (board.castle_status & (CASTLE_BK | CASTLE_BQ)) z += 8;
     z += bit_count(pb[PAWN]);
     z += 3 * eval_min(bit_count(pb[KNIGHT] | pb[BISHOP]), 6);
     z += 5 * eval_min(bit_count(pb[ROOK]), 4);

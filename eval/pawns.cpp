@@ -55,22 +55,22 @@ static uint8_t pawn_files_of(BITBOARD b) {
 
 // o starts at 1 and takes, per file of the wing, min(2^t, 6) for the least
 // advanced own pawn t ranks beyond the second, or 6 without a pawn; the product
-// picks the shelter entry, capped at the last one.
+// picks the shelter entry, the last one for any product of 41 or more.
 static int16_t pawn_shelter(BITBOARD own, int c, int wing) {
     int o = 1;
     for (int f = WING_FIRST_FILE[wing]; f <= WING_LAST_FILE[wing]; f++) {
         BITBOARD on_file = own & (EVAL_FILE_A << f);
-        if (!on_file) {
-            o *= 6;
-            continue;
+        int factor = 6;
+        if (on_file) {
+            int s = c == WHITE ? first_bit(on_file) : last_bit(on_file);
+            int t = eval_relative_rank(s, c) - 1;
+            if (t < 0) t = 0;  // a pawn on its own first rank counts as unmoved
+            factor = t >= 3 ? 6 : 1 << t;
         }
-        int s = c == WHITE ? first_bit(on_file) : last_bit(on_file);
-        int t = eval_relative_rank(s, c) - 1;
-        if (t < 0) t = 0;  // a pawn on its own first rank counts as unmoved
-        o *= t >= 3 ? 6 : 1 << t;
-        if (o > 41) o = 41;  // later factors only grow it
+        o *= factor;
+        if (o > 41) o = 41;  // factors never shrink the product
     }
-    return shelter_value[1][(o < 41 ? o : 41) - 1];
+    return shelter_value[1][o - 1];
 }
 
 static void pawn_compute() {
