@@ -1,0 +1,412 @@
+// The main search: node entry, null move, internal iterative deepening, the
+// move loop with pruning, extensions and reductions, and the step loop that
+// runs every node of the tree as a block of the search stack.
+#include "search/search.h"
+
+#include <cstring>
+
+#include "board/attacks.h"
+#include "board/makemove.h"
+#include "board/movegen.h"
+#include "eval/egbb.h"
+#include "eval/eval.h"
+#include "eval/params.h"
+#include "search/hash.h"
+#include "search/movepick.h"
+#include "search/qsearch.h"
+#include "search/timectl.h"
+#include "shell/shell.h"
+
+SEARCH_BLOCK search_stack[SEARCH_STACK_SIZE];
+MOVE pv[MAX_PLY][MAX_PLY];
+
+uint64_t nodes, qnodes, fail_highs, fh_first, pv_nodes, pv_first, fail_lows;
+int seldepth;
+int32_t ext_check, ext_one_reply, ext_threat, ext_passed_pawn;
+int stop_countdown;
+int search_history_top;
+
+static int32_t block_serial;  // numbers the blocks for %E; never reset
+
+enum {
+    NULL_MOVE_DEPTH = 16,  // one ply plus a reduction of three
+    IID_DEPTH = 8,
+    QSEARCH_ENTRY_DEPTH = 2,
+    BITBASE_WIN = 5000,
+    BITBASE_PIECES_MAIN = 4,
+    BITBASE_PIECES_QSEARCH = 5
+};
+
+static void search_block_init(SEARCH_BLOCK *child, int quiescence, int depth, int ply, int alpha, int beta,
+                              int list_position, int node_type) {
+    if (depth <= 0 && !quiescence) {
+        quiescence = 1;
+        depth = QSEARCH_ENTRY_DEPTH;
+    }
+    child->rp = quiescence ? QSEARCH_START : SEARCH_START;
+    child->depth = depth;
+    child->ply = ply;
+    child->alpha = (int16_t)alpha;
+    child->beta = (int16_t)beta;
+    child->list_start = child->list_next = child->list_end = list_position;
+    child->node_type = node_type;
+    child->best_score = -VALUE_MATE;
+    child->stage = 0;
+    child->moves = 0;
+    child->best_index = 0;
+    child->threat = 0;
+    child->hash_move = 0;
+    child->move = 0;
+    child->move_made = 0;
+    // Cleared too: a parent's ext and checkers are read before it has set them
+    // in a fresh block (the connected-threat test of an IID child).
+    child->ext = 0;
+    child->checkers = 0;
+    child->result = 0;
+    child->id = ++block_serial;
+    pv[ply][0] = 0;
+}
+
+SEARCH_BLOCK *enter_child(SEARCH_BLOCK *sb, int quiescence, int depth, int ply, int alpha, int beta, int node_type,
+                          int rp) {
+    SEARCH_BLOCK *child = sb + 1;
+    search_block_init(child, quiescence, depth, ply, alpha, beta, sb->list_end, node_type);
+    sb->rp = rp;
+    return child;
+}
+
+SEARCH_BLOCK *search_prepare_root_block(int depth, int alpha, int beta) {
+    SEARCH_BLOCK *sentinel = &search_stack[0];
+    memset(sentinel, 0, sizeof *sentinel);
+    sentinel->rp = SEARCH_RETURN;
+    search_block_init(&search_stack[1], 0, depth, 1, alpha, beta, 0, NODE_PV);
+    search_history_top = game_moves_made();
+    return &search_stack[1];
+}
+
+void search_clear_counters() {
+    nodes = qnodes = fail_highs = fh_first = pv_nodes = pv_first = fail_lows = 0;
+    seldepth = 0;
+    ext_check = ext_one_reply = ext_threat = ext_passed_pawn = 0;
+    trans_probes = trans_hits = trans_cutoffs = qsearch_probes = qsearch_hits = 0;
+    stop_countdown = shell.stop_interval;
+}
+
+void search_pv_update(const SEARCH_BLOCK *sb) {
+    MOVE *row = pv[sb->ply];
+    const MOVE *child = pv[sb->ply + 1];
+    row[0] = sb->move;
+    int i = 0;
+    while (i < MAX_PLY - 2 && child[i]) {
+        row[i + 1] = child[i];
+        i++;
+    }
+    row[i + 1] = 0;
+}
+
+// A node may be expanded when a block is left above it for its child and its
+// whole move list fits in the move stack.
+static inline int search_has_room(const SEARCH_BLOCK *sb) {
+    return sb + 1 < search_stack + SEARCH_STACK_SIZE && sb->list_start + MAX_MOVES <= MOVE_STACK_SIZE;
+}
+
+// No pawns, no rook or queen, at most one minor piece: this side cannot win.
+static inline int search_cannot_mate(int color) {
+    BITBOARD own = board.color_bb[color];
+    if (own & (board.piece_bb[PAWN] | board.piece_bb[ROOK] | board.piece_bb[QUEEN])) return 0;
+    return bit_count(own & (board.piece_bb[KNIGHT] | board.piece_bb[BISHOP])) <= 1;
+}
+
+// Two earlier occurrences of the position within the fifty-move window.
+static int search_repetition() {
+    int made = game_moves_made();
+    int window = board.fifty_move_count + 1;
+    int count = 0;
+    for (int d = 4; d <= window && d <= made; d += 2)
+        if (board.game_top[-d].hashkey == board.hashkey && ++count == 2) return 1;
+    return 0;
+}
+
+int search_entry_checks(SEARCH_BLOCK *sb, int quiescence) {
+    // 1. Count the node.
+    if (quiescence)
+        qnodes++;
+    else
+        nodes++;
+    if (sb->ply > seldepth) seldepth = sb->ply;
+    // 2. The deepest ply, or no room for a child: score the position as it stands.
+    if (sb->ply >= MAX_PLY - 1 || !search_has_room(sb)) {
+        sb->result = evaluate();
+        return 1;
+    }
+    // 3. Fifty moves without capture or pawn move.
+    if (board.fifty_move_count >= 100) {
+        sb->result = 0;
+        return 1;
+    }
+    // 4. Third occurrence.
+    if (search_repetition()) {
+        sb->result = 0;
+        return 1;
+    }
+    // 5. Mate distance: no score can beat a mate found nearer the root.
+    if (sb->alpha < sb->ply - VALUE_MATE) sb->alpha = (int16_t)(sb->ply - VALUE_MATE);
+    if (sb->beta > VALUE_MATE - 1 - sb->ply) sb->beta = (int16_t)(VALUE_MATE - 1 - sb->ply);
+    if (sb->alpha >= sb->beta) {
+        sb->result = sb->alpha;
+        return 1;
+    }
+    // 6. Draw bounds: a side that cannot mate scores at most 0.
+    if (search_cannot_mate(board.side_to_move)) {
+        if (sb->beta > 0) sb->beta = 0;
+        if (sb->alpha >= sb->beta) {
+            sb->result = sb->alpha;
+            return 1;
+        }
+    }
+    if (search_cannot_mate(board.opponent)) {
+        if (sb->alpha < 0) sb->alpha = 0;
+        if (sb->alpha >= sb->beta) {
+            sb->result = sb->alpha;
+            return 1;
+        }
+    }
+    // 7. Transposition table.
+    if (hash_probe(sb, quiescence ? &qsearch_table : &trans_table) == HASH_CUTOFF) {
+        sb->result = sb->alpha;
+        return 1;
+    }
+    // 8. Bitbases, for few enough pieces.
+    VALUE s;
+    if (egbb_loaded && bit_count(board.occupied_bb) <= (quiescence ? BITBASE_PIECES_QSEARCH : BITBASE_PIECES_MAIN) &&
+        egbb_probe(&s)) {
+        if (quiescence) {
+            sb->depth = 1;
+            hash_store(sb, 0, s, HASH_LOWER, &trans_table);
+            hash_store(sb, 0, s, HASH_LOWER, &qsearch_table);
+        } else {
+            if (s >= BITBASE_WIN) s = (VALUE)(s - KNOWN_WIN_STEP * sb->ply);
+            if (s <= -BITBASE_WIN) s = (VALUE)(s + KNOWN_WIN_STEP * sb->ply);
+            hash_store(sb, 0, s, HASH_LOWER, &trans_table);
+        }
+        sb->result = s;
+        return 1;
+    }
+    // 9. Who gives check.
+    sb->checkers = attackers(board.king_square[(int)board.side_to_move], board.opponent);
+    return 0;
+}
+
+// Material of one side, pawns to queens.
+static inline int search_material(int color) {
+    int sum = 0;
+    for (int k = PAWN; k <= QUEEN; k++) sum += bit_count(board.piece_bb[k] & board.color_bb[color]) * piece_value[k];
+    return sum;
+}
+
+// End of the move loop: mate or stalemate, a fail-low, or an exact score.
+static SEARCH_BLOCK *search_node_end(SEARCH_BLOCK *sb) {
+    if (sb->moves == 0) {
+        int v = sb->checkers ? sb->ply - VALUE_MATE : 0;
+        hash_store(sb, 0, (VALUE)v, HASH_EXACT, &trans_table);
+        return search_return(sb, v);
+    }
+    if (sb->best_index == 0) {
+        fail_lows++;
+        hash_store(sb, 0, sb->alpha, HASH_UPPER, &trans_table);
+        return search_return(sb, sb->best_score);
+    }
+    pv_nodes++;
+    if (sb->best_index == 1) pv_first++;
+    movepick_exact(sb);
+    hash_store(sb, pv[sb->ply][0], sb->alpha, HASH_EXACT, &trans_table);
+    return search_return(sb, sb->best_score);
+}
+
+// The move loop: takes moves until one is made and its child entered, or
+// none is left.
+static SEARCH_BLOCK *search_move_loop(SEARCH_BLOCK *sb) {
+    for (;;) {
+        // 1. The next move.
+        MOVE m = next_move(sb);
+        sb->move = m;
+        if (!m) return search_node_end(sb);
+        // 2. Futility: near the leaves a move that cannot bring the material
+        // up to alpha is not tried (ext is still the previous move's).
+        if (sb->moves > 0 && sb->depth + sb->ext <= 4) {
+            int margin = piece_value[board.piece[move_to(m)]] + 100 + search_material(board.side_to_move) -
+                         search_material(board.opponent);
+            if (margin < sb->alpha) continue;
+        }
+        // 3-4. Make it; illegal moves are skipped.
+        if (!make_move(m)) continue;
+        sb->moves++;
+        sb->move_made = 1;
+        // 5. Extensions, at most one ply.
+        int e = 0;
+        if (is_attacked(board.king_square[(int)board.side_to_move], board.opponent)) {
+            e = 3;
+            ext_check++;
+        }
+        if (sb->checkers && sb->list_end - sb->list_start == 1) {
+            e += 4;
+            ext_one_reply++;
+        }
+        if (sb->threat) {
+            e += 4;
+            ext_threat++;
+        }
+        int to = move_to(m);
+        if (board.piece[to] == PAWN && (to >> 3) == (board.opponent == WHITE ? 6 : 1)) {
+            e += 3;
+            ext_passed_pawn++;
+        }
+        sb->ext = e > 4 ? 4 : e;
+        // 6. Late moves are reduced by one ply.
+        if (sb->moves > 2 && sb->ext == 0 && sb->depth >= 8) sb->ext = -4;
+        // 7. The child: a zero-window scout for later moves of a PV node.
+        int d = sb->depth + sb->ext - 4;
+        if (sb->moves >= 2 && sb->node_type == NODE_PV)
+            return enter_child(sb, 0, d, sb->ply + 1, -sb->alpha - 1, -sb->alpha, NODE_CUT, SEARCH_1);
+        return enter_child(sb, 0, d, sb->ply + 1, -sb->beta, -sb->alpha, search_child_type(sb->node_type), SEARCH_3);
+    }
+}
+
+// Internal iterative deepening: without a hash move, a PV or CUT node first
+// searches itself two plies shallower to find one.
+static SEARCH_BLOCK *search_iid(SEARCH_BLOCK *sb) {
+    if (sb->hash_move == 0 && sb->depth >= 4 && sb->node_type != NODE_ALL)
+        return enter_child(sb, 0, sb->depth - IID_DEPTH, sb->ply, sb->alpha, sb->beta, sb->node_type, SEARCH_IID);
+    return search_move_loop(sb);
+}
+
+// SEARCH_START: entry checks, then the null move.
+static SEARCH_BLOCK *search_start(SEARCH_BLOCK *sb) {
+    if (search_entry_checks(sb, 0)) return sb - 1;
+    if (!sb->checkers && sb->beta < VALUE_MATE) {
+        sb->move_made = 1;
+        make_move(0);
+        return enter_child(sb, 0, sb->depth - NULL_MOVE_DEPTH, sb->ply + 1, -sb->beta, -sb->beta + 1, NODE_ALL,
+                           SEARCH_NULL_1);
+    }
+    return search_iid(sb);
+}
+
+// SEARCH_NULL_1: the pass has been answered.
+static SEARCH_BLOCK *search_null_1(SEARCH_BLOCK *sb) {
+    int v = -(sb + 1)->result;
+    unmake_move();
+    sb->move_made = 0;
+    // 1. Even passing holds beta.
+    if (v >= sb->beta) {
+        hash_store(sb, 0, (VALUE)v, HASH_LOWER, &trans_table);
+        return search_return(sb, v);
+    }
+    // 2. The opponent's best answer to the pass is the threat.
+    MOVE t = pv[sb->ply + 1][0] & MOVE_MASK;
+    threat_moves[sb->ply + 1] = t;
+    // 3. A threat the reduced previous move made possible: report a fail-high
+    // of that move so the parent searches it again at full depth.
+    const SEARCH_BLOCK *parent = sb - 1;
+    MOVE p = parent->move & MOVE_MASK;
+    if (p && t && parent->ext < 0) {
+        int connected = move_from(t) == move_to(p) || move_from(p) == move_to(t) ||
+                        (between_bb[move_from(t)][move_to(t)] & square_bb[move_from(p)]);
+        if (connected) return search_return(sb, sb->alpha);
+    }
+    // 4. Passing gets us mated at once: a mate threat.
+    if (v == sb->ply - (VALUE_MATE - 2)) sb->threat = 1;
+    return search_iid(sb);
+}
+
+// SEARCH_IID: the shallower search has left its best move in pv[ply].
+static SEARCH_BLOCK *search_iid_returned(SEARCH_BLOCK *sb) {
+    int v = (sb + 1)->result;
+    if (v > sb->alpha) sb->hash_move = pv[sb->ply][0] & MOVE_MASK;
+    return search_move_loop(sb);
+}
+
+// A child's final value for the current move: take it back, keep the best.
+static SEARCH_BLOCK *search_result(SEARCH_BLOCK *sb, int v) {
+    // 1.
+    unmake_move();
+    sb->move_made = 0;
+    if (v > sb->best_score) sb->best_score = (int16_t)v;
+    // 2.
+    if (v <= sb->alpha) return search_move_loop(sb);
+    // 3.
+    sb->alpha = (int16_t)v;
+    sb->best_index = sb->moves;
+    search_pv_update(sb);
+    // 4.
+    if (v < sb->beta) return search_move_loop(sb);
+    // 5. Fail-high.
+    fail_highs++;
+    if (sb->moves == 1) fh_first++;
+    movepick_fail_high(sb);
+    hash_store(sb, sb->move, (VALUE)v, HASH_LOWER, &trans_table);
+    return search_return(sb, v);
+}
+
+// SEARCH_1: a scout that beats alpha is searched again with the full window.
+static SEARCH_BLOCK *search_scout_returned(SEARCH_BLOCK *sb) {
+    int v = -(sb + 1)->result;
+    if (v > sb->alpha) {
+        if (sb->ext < 0) sb->ext = 0;
+        return enter_child(sb, 0, sb->depth + sb->ext - 4, sb->ply + 1, -sb->beta, -sb->alpha, NODE_PV, SEARCH_2);
+    }
+    return search_result(sb, v);
+}
+
+// SEARCH_3: a reduced move that beats alpha is searched again at full depth.
+static SEARCH_BLOCK *search_child_returned(SEARCH_BLOCK *sb) {
+    int v = -(sb + 1)->result;
+    if (v > sb->alpha && sb->ext < 0) {
+        sb->ext = 0;
+        return enter_child(sb, 0, sb->depth - 4, sb->ply + 1, -sb->beta, -sb->alpha, search_child_type(sb->node_type),
+                           SEARCH_4);
+    }
+    return search_result(sb, v);
+}
+
+VALUE search_stack_run(SEARCH_BLOCK *first) {
+    SEARCH_BLOCK *sb = first;
+    for (;;) {
+        switch (sb->rp) {
+        case SEARCH_START:
+            sb = search_start(sb);
+            break;
+        case SEARCH_NULL_1:
+            sb = search_null_1(sb);
+            break;
+        case SEARCH_IID:
+            sb = search_iid_returned(sb);
+            break;
+        case SEARCH_1:
+            sb = search_scout_returned(sb);
+            break;
+        case SEARCH_2:
+        case SEARCH_4:
+            sb = search_result(sb, -(sb + 1)->result);
+            break;
+        case SEARCH_3:
+            sb = search_child_returned(sb);
+            break;
+        case QSEARCH_START:
+            sb = qsearch_start(sb);
+            break;
+        case QSEARCH_1:
+            sb = qsearch_child_returned(sb);
+            break;
+        case SEARCH_RETURN:
+            return (sb + 1)->result;
+        default:  // SEARCH_STOP; the reserved points are never set
+            while (game_moves_made() > search_history_top) unmake_move();
+            return sb->alpha;
+        }
+        if (stop_countdown-- <= 0) {
+            stop_countdown = shell.stop_interval;
+            if (stop_test()) sb->rp = SEARCH_STOP;
+        }
+    }
+}

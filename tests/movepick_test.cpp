@@ -1,0 +1,263 @@
+// Move ordering: static exchange evaluation, the picker's stages and scores,
+// and the ordering tables' updates.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "board/board.h"
+#include "board/movegen.h"
+#include "search/hash.h"
+#include "search/movepick.h"
+#include "search/search.h"
+
+static int sq(const char *name) { return (name[0] - 'a') + 8 * (name[1] - '1'); }
+// "e2e4", with an optional promotion letter: "b7b8q".
+static MOVE mv(const char *text) {
+    static const char letters[] = "pnbrq";
+    int promotion = text[4] ? (int)(strchr(letters, text[4]) - letters) : 0;
+    return make_move_word(sq(text), sq(text + 2), promotion);
+}
+static int score_of(MOVE m) { return (int)(m >> ORDER_SHIFT); }
+
+// Each test starts from empty ordering tables and leaves them empty.
+class Picker : public testing::Test {
+  protected:
+    void SetUp() override { clear_search_tables(); }
+    void TearDown() override {
+        clear_search_tables();
+        set_position(nullptr);
+    }
+    // Block 1 for the position on the board, as the search enters it.
+    static SEARCH_BLOCK *node(int stage = STAGE_HASH, MOVE hash_move = 0) {
+        SEARCH_BLOCK *sb = search_prepare_root_block(8, -32767, 32767);
+        sb->stage = stage;
+        sb->hash_move = hash_move;
+        sb->checkers = attackers(board.king_square[(int)board.side_to_move], board.opponent);
+        return sb;
+    }
+    static std::vector<MOVE> drain(SEARCH_BLOCK *sb) {
+        std::vector<MOVE> out;
+        for (MOVE m; (m = next_move(sb)) != 0;) out.push_back(m);
+        return out;
+    }
+    static int score_in(const std::vector<MOVE> &moves, MOVE m) {
+        for (MOVE x : moves)
+            if ((x & MOVE_MASK) == m) return score_of(x);
+        return -1;
+    }
+};
+
+TEST(See, ExchangesWithXrays) {
+    struct {
+        const char *fen, *move;
+        int want;
+    } cases[] = {
+        {"4k3/8/8/3q4/4P3/8/8/4K3 w - - 0 1", "e4d5", 1200},          // undefended queen
+        {"4k3/8/2p5/3p4/8/8/8/3QK3 w - - 0 1", "d1d5", 100 - 1200},    // pawn defended by a pawn
+        {"4k3/8/8/4p3/8/1N6/8/4K3 w - - 0 1", "b3d4", -400},           // quiet move onto an attacked square
+        {"4r1k1/8/8/4p3/8/8/4R3/4RK2 w - - 0 1", "e2e5", 100},         // the rook behind recaptures
+        {"4r1k1/4r3/8/4p3/8/8/4R3/4RK2 w - - 0 1", "e2e5", 100 - 600},  // and the defenders' rook behind
+        {"6k1/5n2/8/4p3/3P4/2B5/8/6K1 w - - 0 1", "d4e5", 100},        // a bishop behind the capturing pawn
+        {"4k3/8/8/8/8/8/3r4/4K3 w - - 0 1", "e1d1", -10000},          // the king walks into the rook
+        {"4k3/8/8/8/8/8/3p4/4K3 w - - 0 1", "e1d2", 100},             // ...or takes what is not defended
+        {"4k3/8/8/8/8/5n2/3p4/4K3 w - - 0 1", "e1d2", 100 - 10000},   // ...but not a defended pawn
+        {"4k3/1P6/8/8/8/8/8/4K3 w - - 0 1", "b7b8q", 1100},           // promotion: a queen for a pawn
+        {"1r2k3/P7/8/8/8/8/8/4K3 w - - 0 1", "a7a8q", 0},             // ...taken back by the rook
+        {"1r2k3/P7/8/8/8/8/8/4K3 w - - 0 1", "a7b8q", 600 + 1100},    // capture and promotion
+        {"4k3/8/8/8/8/8/8/R3K2R w KQ - 0 1", "e1g1", 0},              // castling is a quiet king move
+    };
+    for (auto &c : cases) {
+        set_position(c.fen);
+        MOVE m = mv(c.move);
+        EXPECT_EQ(see(move_to(m), move_from(m)), c.want) << c.fen << " " << c.move;
+    }
+    set_position(nullptr);
+}
+
+TEST_F(Picker, GeneratedScores) {
+    struct {
+        const char *fen, *move;
+        int want;
+    } cases[] = {
+        {"4k3/8/8/3q4/4P3/8/8/4K3 w - - 0 1", "e4d5", 5200 + 1200},
+        {"4k3/8/2p5/3p4/8/8/8/3QK3 w - - 0 1", "d1d5", 4000 + 100 - 1200},
+        {"4k3/8/8/3p4/8/8/8/3RK3 w - - 0 1", "d1d5", 5200 + 100},
+        {"4k3/8/2p5/3n4/8/8/8/3NK3 w - - 0 1", "d1f2", 2000},
+        {"4k3/8/8/4p3/8/1N6/8/4K3 w - - 0 1", "b3d4", 2000 - 400},
+        {"4k3/8/2p5/3n4/8/4N3/8/4K3 w - - 0 1", "e3d5", 4100},       // knight for knight
+        {"4k3/8/P7/8/8/8/8/4K3 w - - 0 1", "a6a7", 2500},             // safe push to the seventh rank
+        {"1k6/8/P7/8/8/8/8/4K3 w - - 0 1", "a6a7", 2000 - 100},       // the same push onto an attacked square
+        {"4k3/8/8/8/8/8/3r4/4K3 w - - 0 1", "e1d1", 0},               // 2000 - 10000 is clamped to 0
+        {"4k3/8/8/8/8/8/3r4/4K3 w - - 0 1", "e1d2", 5200 + 600},
+    };
+    for (auto &c : cases) {
+        set_position(c.fen);
+        std::vector<MOVE> moves = drain(node());
+        EXPECT_EQ(score_in(moves, mv(c.move)), c.want) << c.fen << " " << c.move;
+        for (MOVE m : moves) EXPECT_LE(score_of(m), ORDER_MAX);
+    }
+}
+
+TEST_F(Picker, ClampedScoreLeavesTheMoveIntact) {
+    set_position("4k3/8/8/8/8/8/3r4/4K3 w - - 0 1");
+    std::vector<MOVE> moves = drain(node());
+    ASSERT_FALSE(moves.empty());
+    ASSERT_EQ(moves.size(), 5u);
+    EXPECT_EQ(moves[0] & MOVE_MASK, mv("e1d2"));  // the capture first, then the safe step
+    EXPECT_EQ(moves[1] & MOVE_MASK, mv("e1f1"));
+    // The steps into the rook's lines come last, not first, and are still king moves.
+    for (size_t i = 2; i < moves.size(); i++) {
+        EXPECT_EQ(moves[i] >> ORDER_SHIFT, 0u);
+        EXPECT_EQ(move_from(moves[i]), sq("e1"));
+        EXPECT_EQ(move_promotion(moves[i]), 0);
+    }
+}
+
+TEST_F(Picker, TablesAndHistoryTerm) {
+    set_position(nullptr);
+    killers[1][0] = mv("g1f3");
+    killers[1][1] = mv("b1c3");
+    counter_moves[WHITE][0] = mv("d2d4");  // block 1's previous move counts as 0
+    history[WHITE][mv("e2e4") & 4095] = 50;
+    history_max = 100;
+    std::vector<MOVE> moves = drain(node());
+    ASSERT_EQ(moves.size(), 20u);
+    EXPECT_EQ(moves[0] & MOVE_MASK, mv("d2d4"));
+    EXPECT_EQ(score_of(moves[0]), 5002);
+    EXPECT_EQ(moves[1] & MOVE_MASK, mv("g1f3"));
+    EXPECT_EQ(score_of(moves[1]), 5001);
+    EXPECT_EQ(moves[2] & MOVE_MASK, mv("b1c3"));
+    EXPECT_EQ(score_of(moves[2]), 5000);
+    EXPECT_EQ(moves[3] & MOVE_MASK, mv("e2e4"));
+    EXPECT_EQ(score_of(moves[3]), 2000 + 50 * 64 / 100);
+}
+
+TEST_F(Picker, EqualScoresInGeneratedOrder) {
+    set_position(nullptr);
+    MOVE generated[MAX_MOVES];
+    MOVE *end = gen_moves(generated);
+    std::vector<MOVE> moves = drain(node());
+    ASSERT_EQ(moves.size(), (size_t)(end - generated));
+    for (size_t i = 0; i < moves.size(); i++) {
+        EXPECT_EQ(moves[i] & MOVE_MASK, generated[i]) << i;
+        EXPECT_EQ(score_of(moves[i]), 2000);
+    }
+}
+
+TEST_F(Picker, HashAndThreatMovesComeFirstAndOnce) {
+    struct {
+        const char *hash, *threat;
+        std::vector<const char *> first;  // what comes before the generated moves
+        std::vector<int> first_scores;
+    } cases[] = {
+        {"g1f3", "e2e4", {"g1f3", "e2e4"}, {6001, 6000}},
+        {"e7e5", "", {}, {}},              // wrong color on the origin: skipped
+        {"e2e5", "b1d2", {}, {}},          // not playable here: both skipped
+        {"", "d2d4", {"d2d4"}, {6000}},
+        {"c2c4", "c2c4", {"c2c4"}, {6001}},  // one move in both slots is offered once
+    };
+    for (auto &c : cases) {
+        set_position(nullptr);
+        threat_moves[1] = c.threat[0] ? mv(c.threat) : 0;
+        std::vector<MOVE> moves = drain(node(STAGE_HASH, c.hash[0] ? mv(c.hash) : 0));
+        EXPECT_EQ(moves.size(), 20u) << c.hash << " " << c.threat;
+        for (size_t i = 0; i < c.first.size(); i++) {
+            EXPECT_EQ(moves[i] & MOVE_MASK, mv(c.first[i]));
+            EXPECT_EQ(score_of(moves[i]), c.first_scores[i]);
+        }
+        for (size_t i = 0; i < moves.size(); i++)
+            for (size_t j = i + 1; j < moves.size(); j++) EXPECT_NE(moves[i] & MOVE_MASK, moves[j] & MOVE_MASK);
+    }
+    threat_moves[1] = 0;
+}
+
+TEST_F(Picker, EvasionsWhenInCheck) {
+    set_position("4k3/8/8/8/8/8/4r3/R3K3 w Q - 0 1");
+    SEARCH_BLOCK *sb = node();
+    ASSERT_NE(sb->checkers, 0u);
+    std::vector<MOVE> moves = drain(sb);
+    EXPECT_EQ(moves.front() & MOVE_MASK, mv("e1e2"));  // taking the checker
+    EXPECT_EQ(score_in(moves, mv("e1c1")), -1);       // no castling out of check
+}
+
+TEST_F(Picker, QuiescenceStagesPrune) {
+    struct {
+        const char *fen;
+        int stage, stand_pat, alpha;
+        MOVE hash_move;
+        std::vector<const char *> want;  // handed out, in order
+        std::vector<int> scores;
+    } cases[] = {
+        // The queen would lose itself to the pawn: dropped.
+        {"4k3/8/2p5/3p4/8/8/8/3QK3 w - - 0 1", STAGE_CAPTURES, 0, -100, 0, {}, {}},
+        // A pawn takes a knight: kept unless even the gain cannot reach alpha.
+        {"4k3/8/8/3n4/4P3/8/8/4K3 w - - 0 1", STAGE_CAPTURES, 0, 500, 0, {"e4d5"}, {400}},
+        {"4k3/8/8/3n4/4P3/8/8/4K3 w - - 0 1", STAGE_CAPTURES, 0, 501, 0, {}, {}},
+        // Captures best first; the hash move before all of them.
+        {"4k3/8/8/2rn4/1P2P3/8/8/4K3 w - - 0 1", STAGE_CAPTURES, 0, -100, 0, {"b4c5", "e4d5"}, {600, 400 - 100}},
+        {"4k3/8/8/2rn4/1P2P3/8/8/4K3 w - - 0 1", STAGE_CAPTURES, 0, -100, mv("e4d5"), {"e4d5", "b4c5"},
+         {ORDER_MAX, 600}},
+        // Quiet checks: a safe one stays, one onto a defended square goes.
+        {"3k4/8/8/8/8/8/8/R3K3 w - - 0 1", STAGE_CHECKS, 0, -100, 0, {"a1d1", "a1a8"}, {0, 0}},
+        {"3k4/8/1n6/8/8/8/8/R3K3 w - - 0 1", STAGE_CHECKS, 0, -100, 0, {"a1d1"}, {0}},
+        {"3k4/8/8/8/8/8/8/R3K3 w - - 0 1", STAGE_CHECKS, -200, 0, 0, {}, {}},
+    };
+    for (auto &c : cases) {
+        set_position(c.fen);
+        SEARCH_BLOCK *sb = node(c.stage, c.hash_move);
+        sb->best_score = (int16_t)c.stand_pat;
+        sb->alpha = (int16_t)c.alpha;
+        std::vector<MOVE> moves = drain(sb);
+        ASSERT_EQ(moves.size(), c.want.size()) << c.fen << " alpha " << c.alpha;
+        for (size_t i = 0; i < moves.size(); i++) {
+            EXPECT_EQ(moves[i] & MOVE_MASK, mv(c.want[i])) << c.fen;
+            EXPECT_EQ(score_of(moves[i]), c.scores[i]) << c.fen;
+        }
+    }
+}
+
+TEST_F(Picker, FailHighAndExactUpdates) {
+    set_position(nullptr);
+    SEARCH_BLOCK *sb = node();
+    sb->depth = 12;
+    sb->move = mv("g1f3") | (2000u << ORDER_SHIFT);
+    movepick_fail_high(sb);
+    EXPECT_EQ(history[WHITE][mv("g1f3") & 4095], 144u);
+    EXPECT_EQ(history_max, 144u);
+    EXPECT_EQ(killers[1][1], mv("g1f3"));
+    EXPECT_EQ(counter_moves[WHITE][0], mv("g1f3"));
+    // A capture earns history but is no killer.
+    set_position("4k3/8/8/3p4/4P3/8/8/4K3 w - - 0 1");
+    sb = node();
+    sb->depth = 4;
+    sb->move = mv("e4d5");
+    movepick_fail_high(sb);
+    EXPECT_EQ(history[WHITE][mv("e4d5") & 4095], 16u);
+    EXPECT_EQ(killers[1][1], mv("g1f3"));
+    // An exact node makes its quiet best move killer slot 0, not a capture.
+    pv[1][0] = mv("e4d5") | (5200u << ORDER_SHIFT);
+    movepick_exact(sb);
+    EXPECT_EQ(killers[1][0], 0u);
+    pv[1][0] = mv("e4e5") | (2000u << ORDER_SHIFT);
+    movepick_exact(sb);
+    EXPECT_EQ(killers[1][0], mv("e4e5"));
+}
+
+TEST_F(Picker, HistoryRescaledPast65536) {
+    set_position(nullptr);
+    history[WHITE][mv("e2e4") & 4095] = 64000;
+    history[BLACK][mv("e7e5") & 4095] = 6463;
+    history_max = 64000;
+    SEARCH_BLOCK *sb = node();
+    sb->depth = 40;
+    sb->move = mv("e2e4");
+    movepick_fail_high(sb);  // 64000 + 1600 passes the limit
+    EXPECT_EQ(history[WHITE][mv("e2e4") & 4095], 65600u >> 6);
+    EXPECT_EQ(history[BLACK][mv("e7e5") & 4095], 6463u >> 6);
+    EXPECT_EQ(history_max, 65600u >> 6);
+    clear_search_tables();
+    EXPECT_EQ(history_max, 1u);
+    EXPECT_EQ(history[WHITE][mv("e2e4") & 4095], 0u);
+}
