@@ -3,6 +3,7 @@
 
 #include "board/board.h"
 #include "search/hash.h"
+#include "search/timectl.h"
 #include "shell/gameend.h"
 #include "shell/print.h"
 #include "shell/shell.h"
@@ -206,5 +207,6 @@ void set_position(const char *fen) {
     board.move_count = fs.move_count;
     rebuild_bitboards();
     rebuild_hashkeys();
+    time_reset_clocks();
     board.game_top = board.game_stack;
 }

@@ -8,9 +8,12 @@
 #include "eval/params.h"
 #include "eval/testeval.h"
 #include "search/hash.h"
+#include "search/testsuite.h"
+#include "search/timectl.h"
 #include "shell/console.h"
 #include "shell/notation.h"
 #include "shell/shell.h"
+#include "shell/uci.h"
 #include "shell/xboard.h"
 
 // Console table (MODE_CONSOLE): name, help line (nullptr: not listed by
@@ -18,7 +21,7 @@
 // handler.
 static const COMMAND console_table[] = {
     {"analyze", "enter analysis mode", 1, cmd_analyze},
-    {"bench", "benchmark chess search speed", 1, nullptr},
+    {"bench", "benchmark chess search speed", 1, cmd_bench},
     {"bookc", "create a book from a pgn file", 1, nullptr},
     {"bookl", "load an opening book (VEK native format)", 0, nullptr},
     {"bookp", "probe the current position in the opening book for a move", 1, nullptr},
@@ -36,7 +39,7 @@ static const COMMAND console_table[] = {
     {"history", "display the move history of the current game", 0, cmd_history},
     {"flip", "flip the board position from rank 1 to 8, reversing colors to create a symmetric position", 1, cmd_flip},
     {"force", "set VEK to move for neither side", 1, cmd_force},
-    {"level", "set the time control", 1, nullptr},
+    {"level", "set the time control", 1, cmd_level},
     {"load", "load a specific game from the internal PGN database", 1, nullptr},
     {"moves", "display all legal moves", 0, cmd_moves},
     {"new", "start a new game", 1, cmd_new},
@@ -48,16 +51,16 @@ static const COMMAND console_table[] = {
     {"perft", nullptr, 1, cmd_perft},
     {"post", "turn search output on", 0, cmd_post},
     {"save", "save the current game into a PGN file", 0, nullptr},
-    {"sd", "set VEK to think for a certain depth each move", 0, nullptr},
+    {"sd", "set VEK to think for a certain depth each move", 0, cmd_sd},
     {"setboard", "sets up a new FEN position", 1, cmd_setboard},
     {"setfen", "sets up a FEN position from a file, given a line number", 1, cmd_setfen},
-    {"sort", "displays all moves for this position in a sorted order along with their scores", 0, nullptr},
+    {"sort", "displays all moves for this position in a sorted order along with their scores", 0, cmd_sort},
     {"source", "read the contents of a file as if they were commands, then return to standard input", 0, cmd_source},
-    {"st", "set VEK to think for a certain time each move", 0, nullptr},
-    {"test", "run VEK on an EPD test suite", 1, nullptr},
+    {"st", "set VEK to think for a certain time each move", 0, cmd_st},
+    {"test", "run VEK on an EPD test suite", 1, cmd_test},
     {"testeval", "test the symmetry of VEK's eval", 1, cmd_testeval},
     {"tune", "Given a pgn file of good quality games, tune the evaluation function to best match the moves", 1, nullptr},
-    {"uci", nullptr, 1, nullptr},
+    {"uci", nullptr, 1, cmd_uci},
     {"undo", "undoes a move", 1, cmd_undo},
     {"verify", nullptr, 0, cmd_verify},
     {"xboard", nullptr, 0, cmd_xboard},
@@ -65,7 +68,7 @@ static const COMMAND console_table[] = {
 
 // xboard table (MODE_XBOARD); no help texts.
 static const COMMAND xboard_table[] = {
-    {".", nullptr, 0, nullptr},
+    {".", nullptr, 0, cmd_status},
     {"?", nullptr, 1, cmd_nothing},
     {"accepted", nullptr, 0, cmd_nothing},
     {"analyze", nullptr, 1, cmd_analyze},
@@ -75,10 +78,10 @@ static const COMMAND xboard_table[] = {
     {"go", nullptr, 0, cmd_go_xboard},
     {"hard", nullptr, 0, cmd_hard},
     {"ics", nullptr, 0, cmd_ics},
-    {"level", nullptr, 0, nullptr},
+    {"level", nullptr, 0, cmd_level},
     {"new", nullptr, 1, cmd_new},
     {"nopost", nullptr, 0, cmd_nopost},
-    {"otim", nullptr, 0, nullptr},
+    {"otim", nullptr, 0, cmd_otim},
     {"ping", nullptr, 0, cmd_ping},
     {"post", nullptr, 0, cmd_post},
     {"protover", nullptr, 0, cmd_protover},
@@ -87,29 +90,29 @@ static const COMMAND xboard_table[] = {
     {"rating", nullptr, 0, cmd_nothing},
     {"rejected", nullptr, 0, cmd_nothing},
     {"result", nullptr, 1, cmd_result},
-    {"sd", nullptr, 0, nullptr},
+    {"sd", nullptr, 0, cmd_sd},
     {"setboard", nullptr, 1, cmd_setboard},
-    {"st", nullptr, 0, nullptr},
-    {"time", nullptr, 0, nullptr},
+    {"st", nullptr, 0, cmd_st},
+    {"time", nullptr, 0, cmd_time},
     {"undo", nullptr, 1, cmd_undo},
     {nullptr, nullptr, 0, nullptr}};
 
 // UCI table (MODE_UCI); no help texts.
 static const COMMAND uci_table[] = {
     {"debug", nullptr, 0, cmd_nothing},
-    {"go", nullptr, 0, nullptr},
-    {"isready", nullptr, 0, nullptr},
-    {"ponderhit", nullptr, 0, nullptr},
-    {"position", nullptr, 1, nullptr},
+    {"go", nullptr, 0, cmd_go_uci},
+    {"isready", nullptr, 0, cmd_isready},
+    {"ponderhit", nullptr, 0, cmd_ponderhit},
+    {"position", nullptr, 1, cmd_position},
     {"quit", nullptr, 1, cmd_quit},
     {"setoption", nullptr, 0, cmd_nothing},
-    {"stop", nullptr, 1, nullptr},
+    {"stop", nullptr, 1, cmd_stop},
     {"ucinewgame", nullptr, 1, cmd_new},
     {nullptr, nullptr, 0, nullptr}};
 
 // Analysis table (MODE_ANALYZE and MODE_XBOARD_ANALYZE); no help texts.
 static const COMMAND analysis_table[] = {
-    {".", nullptr, 0, nullptr},
+    {".", nullptr, 0, cmd_status},
     {"bk", nullptr, 0, cmd_nothing},
     {"display", nullptr, 0, cmd_display},
     {"exit", nullptr, 1, cmd_exit_analysis},

@@ -8,13 +8,19 @@
 
 #include "board/attacks.h"
 #include "board/board.h"
+#include "board/makemove.h"
+#include "eval/egbb.h"
 #include "eval/eval.h"
 #include "search/hash.h"
+#include "search/root.h"
+#include "search/search.h"
+#include "search/timectl.h"
 #include "shell/commands.h"
 #include "shell/gameend.h"
 #include "shell/input.h"
 #include "shell/notation.h"
 #include "shell/print.h"
+#include "shell/xboard.h"
 
 SHELL_STATE shell;
 
@@ -216,10 +222,12 @@ void shell_init() {
     shell.post = 1;
     shell.ponder_on = 1;
     shell.pending_ping = 0;
+    set_time_control(0, 300000, 0);
     shell.stop_interval = 10000;
     clock_ms();
     engine_init_tables();
     set_position(nullptr);
+    egbb_load(egbb_directory);
     FILE *ini = fopen("VEK.ini", "r");
     if (ini) {
         shell.input_stream = ini;
@@ -236,13 +244,75 @@ static void play_typed_move() {
     parse_move(shell.input_line, 1);
 }
 
+static int analysis_mode() { return shell.mode == MODE_ANALYZE || shell.mode == MODE_XBOARD_ANALYZE; }
+
+// Step 5: searches for the side to move and reports (and in the console and
+// xboard modes plays) the move. Returns 1 when the next pass must start at
+// once, without reading input.
+static int think() {
+    if (shell.mode != MODE_XBOARD_ANALYZE && shell.mode != MODE_ANALYZE && shell.engine_state != ENGINE_INFINITE)
+        shell.engine_state = ENGINE_THINKING;
+    else if (analysis_mode())
+        shell.engine_state = ENGINE_ANALYZING;
+    search_root();
+    shell.engine_state = ENGINE_IDLE;
+    MOVE move = pv[0][0] & MOVE_MASK;
+    MOVE reply = pv[0][1] & MOVE_MASK;
+    // A GUI waits for a move after every search: one stopped before any root
+    // move finished answers with the first legal move.
+    if (!move && root_count > 0 && (shell.mode == MODE_XBOARD || shell.mode == MODE_UCI)) {
+        move = root_moves[0].move & MOVE_MASK;
+        reply = 0;
+    }
+    if (!move) {
+        if (shell.mode == MODE_UCI) {
+            print("bestmove (none)\n");
+            shell.engine_side = NO_SIDE;
+        } else {
+            print("No move.\n");
+        }
+        return 0;
+    }
+    switch (shell.mode) {
+    case MODE_CONSOLE:
+        print_prompt();
+        print("%M\n", move);
+        break;
+    case MODE_XBOARD:
+        print("move %M\n", move);
+        break;
+    case MODE_UCI:
+        if (reply)
+            print("bestmove %M ponder %M\n", move, reply);
+        else
+            print("bestmove %M\n", move);
+        shell.engine_side = NO_SIDE;
+        return 0;
+    default:
+        return 0;
+    }
+    if (game_moves_made() >= GAME_MOVES_MAX) {
+        print("Game too long: no room for more moves.\n");
+        shell.engine_side = NO_SIDE;
+        return 0;
+    }
+    make_move(move);
+    return 1;
+}
+
+// Step 6: pondering needs a game in progress with a move played, and no input waiting.
+static int may_ponder() {
+    return shell.ponder_on && shell.engine_side != NO_SIDE && game_moves_made() > 0 && !shell.input_line[0] &&
+           !shell.game_over && shell.mode != MODE_UCI;
+}
+
 void main_loop() {
     for (;;) {
-        // Step 1: the root move list is rebuilt here (search).
-        // Step 2: a finished game prints its result on every pass until a new
-        // position is set; shell.game_over then keeps the search from starting.
+        // Steps 1-3: root moves, the end of the game, the clocks.
+        build_root_list();
         game_end(1);
-        // Step 3: the clocks are charged here (time control).
+        if (!analysis_mode()) account_clocks();
+        // Step 4.
         if (shell.pending_ping) {
             if (shell.mode == MODE_XBOARD)
                 print("pong %i\n", shell.pending_ping);
@@ -250,7 +320,18 @@ void main_loop() {
                 print("readyok\n");
             shell.pending_ping = 0;
         }
-        // Steps 5-6: the search (only while shell.game_over is 0) and pondering go here.
+        // Steps 5-6.
+        if (!shell.game_over && (analysis_mode() || board.side_to_move == shell.engine_side)) {
+            if (think()) continue;
+        } else if (shell.mode == MODE_UCI && board.side_to_move == shell.engine_side) {
+            // `go` in a finished game: the GUI still needs its answer.
+            print("bestmove (none)\n");
+            shell.engine_side = NO_SIDE;
+            shell.engine_state = ENGINE_IDLE;
+        } else if (may_ponder()) {
+            ponder();
+        }
+        // Steps 7-10.
         print_prompt();
         if (shell.input_line[0]) {
             if (shell.mode != MODE_XBOARD && shell.mode != MODE_UCI) print("%s\n", shell.input_line);

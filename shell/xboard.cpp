@@ -4,6 +4,11 @@
 #include <cstdlib>
 
 #include "board/board.h"
+#include "board/makemove.h"
+#include "board/movegen.h"
+#include "search/root.h"
+#include "search/search.h"
+#include "shell/gameend.h"
 #include "shell/notation.h"
 #include "shell/print.h"
 #include "shell/shell.h"
@@ -84,4 +89,39 @@ void cmd_exit_analysis() {
     shell.engine_state = ENGINE_IDLE;
     shell.mode = shell.mode == MODE_XBOARD_ANALYZE ? MODE_XBOARD : MODE_CONSOLE;
     install_commands();
+}
+
+// Search status for `.`: the running search, or the last one when idle.
+void cmd_status() {
+    int elapsed = shell.engine_state != ENGINE_IDLE ? clock_ms() - search_start : last_search_elapsed;
+    int current = root_next > 0 ? root_next - 1 : 0;
+    MOVE move = root_next > 0 && current < root_count ? root_moves[current].move & MOVE_MASK : 0;
+    print("stat01: %i %L 0 %i %i %M\n", elapsed / 10, nodes + qnodes, root_count - current, root_count, move);
+}
+
+// Thinks on the opponent's time: plays the expected reply and searches the
+// position after it until input arrives. Only the hash tables keep the result.
+void ponder() {
+    MOVE reply = ponder_move & MOVE_MASK;
+    // The reply was found in an earlier position; a new game or a take-back can leave it stale.
+    if (!reply || !is_valid_move(reply) || !is_legal(reply)) return;
+    if (shell.mode == MODE_XBOARD) {
+        print("Hint: %M\n", reply);
+    } else {
+        print_prompt();
+        print("%M (pondering)\n", reply);
+    }
+    if (!make_move(reply)) return;
+    int saved_result = game_result, saved_over = shell.game_over;
+    if (game_end(0)) {
+        unmake_move();
+        game_result = saved_result;
+        shell.game_over = saved_over;
+        return;
+    }
+    shell.engine_state = ENGINE_PONDERING;
+    build_root_list();
+    search_root();
+    unmake_move();
+    shell.engine_state = ENGINE_IDLE;
 }

@@ -17,3 +17,5 @@ void cmd_result();
 void cmd_ics();
 void cmd_analyze();
 void cmd_exit_analysis();
+void cmd_status();  // `.`
+void ponder();

@@ -91,7 +91,7 @@ TEST(Transcript, BannerCommentsShellEscapeAndEndOfInput) {
     TRANSCRIPT t = run_engine("# a comment\n   #x\n!echo escaped\n  !echo no\n\nHelp\n");
     EXPECT_EQ(t.status, 0);
     EXPECT_EQ(t.out,
-              "VEK Version 0.9.1187 QX\n\n"
+              "VEK Version 0.9.1187 QX\n\n" NO_BITBASES_LINE
               "(vek)1. (vek)1. (vek)1. escaped\n"
               "(vek)1. Illegal move (unrecognizable): \n"  // "  !echo" is cut at its first blank: empty
               "(vek)1. Illegal move (unrecognizable): \n"
@@ -100,7 +100,7 @@ TEST(Transcript, BannerCommentsShellEscapeAndEndOfInput) {
     // The escape's own output is not logged; the typed lines are, in order.
     std::string log = read_file(t.dir + "/logfile.txt");
     EXPECT_EQ(log,
-              "VEK Version 0.9.1187 QX\n\n"
+              "VEK Version 0.9.1187 QX\n\n" NO_BITBASES_LINE
               "(vek)1. # a comment\n(vek)1.    #x\n(vek)1. !echo escaped\n"
               "(vek)1.   !echo no\nIllegal move (unrecognizable): \n"
               "(vek)1. \nIllegal move (unrecognizable): \n"

@@ -105,6 +105,80 @@ TRANSCRIPT run_engine(const std::string &input, std::string dir, int timeout_sec
 }
 
 std::string after_banner(const std::string &out) {
-    const std::string banner = "VEK Version 0.9.1187 QX\n\n";
+    const std::string banner = "VEK Version 0.9.1187 QX\n\n" + std::string(NO_BITBASES_LINE);
     return out.compare(0, banner.size(), banner) == 0 ? out.substr(banner.size()) : out;
+}
+
+ENGINE engine_start(std::string dir) {
+    ENGINE e{-1, -1, -1, "", dir.empty() ? scratch_dir() : dir};
+    int in_pipe[2], out_pipe[2];
+    if (pipe(in_pipe) || pipe(out_pipe)) return e;
+    pid_t pid = fork();
+    if (pid == 0) {
+        dup2(in_pipe[0], 0);
+        dup2(out_pipe[1], 1);
+        close(in_pipe[1]);
+        close(out_pipe[0]);
+        if (chdir(e.dir.c_str()) != 0) _exit(127);
+        execl(VEK_BINARY, VEK_BINARY, (char *)nullptr);
+        _exit(127);
+    }
+    signal(SIGPIPE, SIG_IGN);
+    close(in_pipe[0]);
+    close(out_pipe[1]);
+    e.pid = pid;
+    e.in_fd = in_pipe[1];
+    e.out_fd = out_pipe[0];
+    return e;
+}
+
+void engine_send(ENGINE &e, const std::string &text) {
+    size_t done = 0;
+    while (done < text.size()) {
+        ssize_t w = write(e.in_fd, text.data() + done, text.size() - done);
+        if (w <= 0) break;
+        done += (size_t)w;
+    }
+}
+
+int engine_wait_for(ENGINE &e, const std::string &pattern, int timeout_ms, size_t from) {
+    auto start = std::chrono::steady_clock::now();
+    char buf[65536];
+    for (;;) {
+        if (e.out.find(pattern, from) != std::string::npos)
+            return (int)std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
+                .count();
+        int left = timeout_ms - (int)std::chrono::duration_cast<std::chrono::milliseconds>(
+                                    std::chrono::steady_clock::now() - start)
+                                    .count();
+        if (left <= 0) return -1;
+        struct pollfd p = {e.out_fd, POLLIN, 0};
+        if (poll(&p, 1, left) <= 0) continue;
+        ssize_t r = read(e.out_fd, buf, sizeof buf);
+        if (r <= 0) return -1;
+        e.out.append(buf, (size_t)r);
+    }
+}
+
+int engine_finish(ENGINE &e, int timeout_ms) {
+    close(e.in_fd);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    char buf[65536];
+    for (;;) {
+        int left = (int)std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now())
+                       .count();
+        if (left <= 0) {
+            kill(e.pid, SIGKILL);
+            break;
+        }
+        struct pollfd p = {e.out_fd, POLLIN, 0};
+        if (poll(&p, 1, left) <= 0) continue;
+        ssize_t r = read(e.out_fd, buf, sizeof buf);
+        if (r <= 0) break;
+        e.out.append(buf, (size_t)r);
+    }
+    close(e.out_fd);
+    int status = 0;
+    waitpid(e.pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }

@@ -20,5 +20,24 @@ std::string read_file(const std::string &path);
 // Runs the engine in `dir` (a new scratch directory when empty) with `input`
 // on standard input; kills it after `timeout_seconds`.
 TRANSCRIPT run_engine(const std::string &input, std::string dir = "", int timeout_seconds = 60);
-// The output with the banner line removed.
+// What start-up prints after the banner on a machine without the bitbase library.
+#define NO_BITBASES_LINE "EgbbProbe failed to load! egbbdll.dll\n"
+// The output with the banner and the start-up bitbase message removed.
 std::string after_banner(const std::string &out);
+
+// An engine process driven line by line, for tests that depend on timing.
+struct ENGINE {
+    int pid;
+    int in_fd;
+    int out_fd;
+    std::string out;  // everything read so far
+    std::string dir;
+};
+
+ENGINE engine_start(std::string dir = "");
+void engine_send(ENGINE &e, const std::string &text);
+// Reads until `pattern` occurs in the output at or after `from`; returns the
+// milliseconds waited, or -1 after `timeout_ms`.
+int engine_wait_for(ENGINE &e, const std::string &pattern, int timeout_ms, size_t from = 0);
+// Closes standard input and waits for the exit; returns the status (-1: killed).
+int engine_finish(ENGINE &e, int timeout_ms = 30000);

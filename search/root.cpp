@@ -1,0 +1,225 @@
+// Iterative deepening at the root and the search output.
+#include "search/root.h"
+
+#include <unistd.h>
+
+#include <cstring>
+
+#include "board/makemove.h"
+#include "board/movegen.h"
+#include "eval/eval.h"
+#include "eval/pawns.h"
+#include "search/hash.h"
+#include "search/search.h"
+#include "search/testsuite.h"
+#include "search/timectl.h"
+#include "shell/print.h"
+#include "shell/shell.h"
+#include "shell/xboard.h"
+
+ROOT_MOVE root_moves[ROOT_MOVES_MAX];
+int root_count = 0;
+int root_next = 0;
+int iteration_depth = 4;
+int pv_changes = 0;
+int16_t iteration_scores[130];
+int32_t iteration_changes[130];
+int last_search_score = 0;
+MOVE ponder_move = 0;
+int search_start = 0;
+int last_search_elapsed = 0;
+int omin = 10000;
+
+void build_root_list() {
+    MOVE list[MAX_MOVES];
+    MOVE *end = gen_moves(list);
+    legal_moves(list, &end);
+    root_count = (int)(end - list);
+    for (int i = 0; i < root_count; i++) {
+        root_moves[i].move = list[i];
+        root_moves[i].nodes = 0;
+        root_moves[i].best_order = 0;
+        root_moves[i].score = 0;
+        root_moves[i].line[0] = 0;
+    }
+    root_next = 0;
+}
+
+// Moves the next record to search to `first`: the latest best move, else the
+// move that took the most nodes, unless the pick is the current best.
+static void select_root_move(int first) {
+    int pick = first;
+    for (int e = first + 1; e < root_count; e++) {
+        if (root_moves[pick].best_order < root_moves[e].best_order)
+            pick = e;
+        else if (root_moves[e].nodes > root_moves[pick].nodes && root_moves[pick].best_order != pv_changes)
+            pick = e;
+    }
+    if (pick != first) {
+        ROOT_MOVE t = root_moves[first];
+        root_moves[first] = root_moves[pick];
+        root_moves[pick] = t;
+    }
+}
+
+static uint64_t node_total() { return nodes + qnodes; }
+
+static int elapsed_ms() { return clock_ms() - search_start; }
+
+// The line printed when a move becomes best (`new_best`) and at the end of an iteration.
+static void print_search_line(int score, int new_best) {
+    if (!shell.post || node_total() <= (uint64_t)omin) return;
+    int depth = iteration_depth / 4;
+    int elapsed = elapsed_ms();
+    switch (shell.mode) {
+    case MODE_XBOARD:
+    case MODE_XBOARD_ANALYZE:
+        print("%i %+i %i %L %lM\n", depth, score, elapsed / 10, node_total(), pv[0]);
+        break;
+    case MODE_UCI:
+        print("info depth %i seldepth %i score %V time %i nodes %L pv %lM\n", depth, seldepth, score, elapsed,
+              node_total(), pv[0]);
+        break;
+    default:
+        if (new_best)
+            print(" %2i/%2i ", depth, seldepth);
+        else
+            print("[%2i/%2i]", depth, seldepth);
+        print("   %9s    %6s   %lM (%L)\n", time_text(elapsed), value_text(score), pv[0], node_total());
+        break;
+    }
+}
+
+static double percent(uint64_t part, uint64_t whole) { return whole ? 100.0 * (double)part / (double)whole : 0.0; }
+
+static int nodes_per_second() {
+    int elapsed = elapsed_ms();
+    return elapsed > 0 ? (int)(node_total() * 1000 / (uint64_t)elapsed) : 0;
+}
+
+static void print_statistics() {
+    print("search: nodes=%L q=%.1f%% time=%T nps=%i\n", node_total(), percent(qnodes, node_total()), elapsed_ms(),
+          nodes_per_second());
+    print("        fail highs=%-10L pv nodes=%-10L fail lows=%-10L\n", fail_highs, pv_nodes, fail_lows);
+    print("        fh first=%3.1f%%        pv first=%.1f%%\n", percent(fh_first, fail_highs), percent(pv_first, pv_nodes));
+    print("ext:    check=%i one-rep=%i threat=%i passed-pawn=%i\n", ext_check, ext_one_reply, ext_threat,
+          ext_passed_pawn);
+    print("hash:   hits=%3.1f%% cutoffs=%3.1f%% full=%3.1f%% pawn=%3.1f%% eval=%3.1f%% qsearch=%3.1f%%\n",
+          percent(trans_hits, trans_probes), percent(trans_cutoffs, trans_probes),
+          percent(trans_filled, 2 * trans_table.bucket_count), percent(pawn_hits, pawn_probes),
+          percent(eval_hits, eval_probes), percent(qsearch_hits, qsearch_probes));
+}
+
+static void print_ics_line() {
+    print("tellall depth=%i/%i nodes=%L(q=%.1f%%) time=%T nps=%i score=%V pv=%lM\n", iteration_depth / 4, seldepth,
+          node_total(), percent(qnodes, node_total()), elapsed_ms(), nodes_per_second(), last_search_score, pv[0]);
+    print("\n");
+}
+
+// Searches the root move just made, with a scout first once a move has finished.
+static int search_root_move(int alpha) {
+    int depth = iteration_depth - 4;
+    if (alpha == -32767) return -search_stack_run(search_prepare_root_block(depth, -32767, 32767));
+    int v = -search_stack_run(search_prepare_root_block(depth, -alpha - 1, -alpha));
+    if (v > alpha && !stop_test()) v = -search_stack_run(search_prepare_root_block(depth, -32767, -alpha));
+    return v;
+}
+
+void search_root() {
+    // 1. Counters and per-search state.
+    search_clear_counters();
+    pawn_probes = pawn_hits = eval_probes = eval_hits = 0;
+    stop_countdown = shell.stop_interval;
+    for (int i = 0; i < 130; i++) {
+        iteration_scores[i] = -32767;
+        iteration_changes[i] = 0;
+    }
+    pv_changes = 0;
+    // A search stopped before its first root move must not report an old move.
+    pv[0][0] = 0;
+    pv[0][1] = 0;
+
+    // 2. The expected reply survives only a ponder search.
+    if (shell.engine_state != ENGINE_PONDERING) ponder_move = 0;
+
+    // 3. (The opening book would answer here.)
+
+    // 4. Limits.
+    search_start = clock_ms();
+    allocate_time();
+
+    // 5. Header.
+    if (shell.post && shell.mode != MODE_UCI) print("Depth          Time     Score   PV (nodes)\n");
+
+    // 6-7. Iterations.
+    iteration_depth = 4;
+    int stopped = stop_test();
+    while (!stopped) {
+        int alpha = -32767, best = -32767;
+        select_root_move(0);
+        root_next = 1;
+        for (int index = 0; index < root_count; index++) {
+            if (index > 0) {
+                select_root_move(index);
+                root_next = index + 1;
+            }
+            ROOT_MOVE &r = root_moves[index];
+            uint64_t start_count = node_total();
+            make_move(r.move);
+            int v = search_root_move(alpha);
+            unmake_move();
+            if (stop_test()) {
+                stopped = 1;
+                break;
+            }
+            r.score = (int16_t)v;
+            r.nodes = node_total() - start_count;
+            if (v > alpha) {
+                best = v;
+                pv_changes++;
+                r.best_order = pv_changes;
+                iteration_scores[iteration_depth / 4] = (int16_t)v;
+                iteration_changes[iteration_depth / 4]++;
+                pv[0][0] = r.move;
+                int k = 0;
+                while (k < MAX_PLY - 2 && pv[1][k]) {
+                    pv[0][k + 1] = pv[1][k];
+                    k++;
+                }
+                pv[0][k + 1] = 0;
+                memcpy(r.line, pv[0], sizeof r.line);
+                print_search_line(v, 1);
+                alpha = v;
+            }
+        }
+        int score = best;
+        if (alpha == -32767 && iteration_depth > 4) score = iteration_scores[iteration_depth / 4 - 1];
+        print_search_line(score, 0);
+        if (stopped || stop_test()) break;
+        if (shell.engine_state == ENGINE_TESTING && solution_check(pv[0][0], iteration_depth)) break;
+        iteration_depth += 4;
+        if (iteration_depth > 512) break;
+        if (stop_test()) break;
+    }
+
+    // 8. An infinite search waits for its stop even after its last iteration.
+    if (shell.engine_state == ENGINE_INFINITE)
+        while (!stop_test()) usleep(1000);
+
+    // 9. The score the next search's stop test compares with.
+    int i = iteration_depth / 4;
+    last_search_score = iteration_scores[i] != -32767 ? iteration_scores[i] : iteration_scores[i - 1];
+
+    // 10. Output.
+    if (shell.mode == MODE_XBOARD || shell.mode == MODE_UCI || !shell.post) {
+        if (ics_on) print_ics_line();
+    } else {
+        print_statistics();
+    }
+
+    last_search_elapsed = elapsed_ms();
+
+    // 11-12.
+    if (shell.engine_state == ENGINE_THINKING) ponder_move = pv[0][1] & MOVE_MASK;
+    hash_age++;
+}

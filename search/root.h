@@ -1,0 +1,38 @@
+#pragma once
+// Iterative deepening over the root moves, and the search output.
+//
+// `build_root_list` fills `root_moves` with the legal moves of the position;
+// `search_root` searches them one iteration (one ply) deeper at a time,
+// reordering them so that the best move so far is searched first, and leaves
+// the chosen move in pv[0][0] and the expected reply in pv[0][1].
+
+#include <cstdint>
+
+#include "board/board.h"
+
+struct ROOT_MOVE {
+    MOVE move;
+    uint32_t reserved;
+    uint64_t nodes;      // nodes spent on the move when it was last searched
+    int32_t best_order;  // pv_changes when it last became best; 0 = never
+    int16_t score;
+    MOVE line[128];      // its principal variation, saved when it became best
+};
+
+enum { ROOT_MOVES_MAX = 256 };
+
+extern ROOT_MOVE root_moves[ROOT_MOVES_MAX];
+extern int root_count;
+extern int root_next;  // index of the record searched after the current one
+extern int iteration_depth;
+extern int pv_changes;
+extern int16_t iteration_scores[130];
+extern int32_t iteration_changes[130];
+extern int last_search_score;
+extern MOVE ponder_move;
+extern int search_start;
+extern int last_search_elapsed;  // duration of the last finished search, ms
+extern int omin;  // search lines are printed only past this many nodes
+
+void build_root_list();
+void search_root();

@@ -1,0 +1,225 @@
+// EPD test suites, the benchmark and the ordering listing.
+#include "search/testsuite.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "board/movegen.h"
+#include "search/hash.h"
+#include "search/movepick.h"
+#include "search/root.h"
+#include "search/search.h"
+#include "search/timectl.h"
+#include "shell/gameend.h"
+#include "shell/notation.h"
+#include "shell/print.h"
+#include "shell/shell.h"
+
+enum { SOLUTIONS_MAX = 64 };
+
+static MOVE solutions[SOLUTIONS_MAX];
+static int solution_count = 0;
+static int solution_found = 0, solution_streak = 0, solution_depth = 0, solution_time = 0;
+static int solutions_avoid = 0;
+
+// A solution counts when the best move is one of the moves given; for an
+// "am" record, when it is none of the moves to avoid.
+static int is_solution(MOVE move) {
+    int listed = 0;
+    for (int i = 0; i < solution_count; i++)
+        if ((solutions[i] & MOVE_MASK) == (move & MOVE_MASK)) listed = 1;
+    return solutions_avoid ? !listed && (move & MOVE_MASK) != 0 : listed;
+}
+
+int solution_check(MOVE move, int depth) {
+    if (solution_found) solution_streak++;
+    solution_found = is_solution(move);
+    solution_depth = depth;
+    solution_time = clock_ms() - search_start;
+    if (!solution_found) {
+        solution_streak = 0;
+        return 0;
+    }
+    return solution_streak >= 2;
+}
+
+// One EPD record: the FEN text, the id, and the solutions parsed in its position.
+// Returns 0 (and has printed why) when the run must skip it (1) or end (2).
+enum { RECORD_OK = 0, RECORD_SKIP = 1, RECORD_END = 2 };
+
+static int setup_record(const char *line, int counter, std::string *fen, std::string *id) {
+    size_t n = strlen(line);
+    if (n > LINE_MAX_CHARS) n = LINE_MAX_CHARS;
+    memcpy(command_text, line, n);
+    command_text[n] = 0;
+    tokenize(" \t\n");
+    if (token_count < 6) {
+        print("Bad epd record at position %i: %s\n", counter, line);
+        return RECORD_SKIP;
+    }
+    // Copy the words: the search may dispatch input and reuse the token buffers.
+    std::string words[256];
+    int count = token_count < 256 ? token_count : 256;
+    for (int i = 0; i < count; i++) words[i] = tokens[i];
+
+    fen->clear();
+    if (words[0] != "id")
+        for (int i = 0; i < count && i < 5; i++) {
+            if (words[i] == "bm" || words[i] == "am" || words[i] == "id") break;
+            *fen += words[i] + " ";
+        }
+    set_position(fen->c_str());
+    game_end(1);
+
+    solution_count = 0;
+    solutions_avoid = 0;
+    id->clear();
+    for (int i = 0; i < count; i++) {
+        if (words[i] == "bm" || words[i] == "am") {
+            solutions_avoid = words[i] == "am";
+            // Up to and including the word holding ';', or to the last word.
+            for (i++; i < count; i++) {
+                std::string text = words[i];
+                size_t semi = text.find(';');
+                std::string move_word = text.substr(0, semi);
+                if (!move_word.empty()) {
+                    char buffer[64];
+                    snprintf(buffer, sizeof buffer, "%s", move_word.c_str());
+                    MOVE m = (MOVE)parse_move(buffer, 0);
+                    if (m && solution_count < SOLUTIONS_MAX)
+                        solutions[solution_count++] = m;
+                    else if (!m)
+                        print("Illegal solution at position %i: %s\n", counter, move_word.c_str());
+                }
+                if (semi != std::string::npos) break;
+            }
+        } else if (words[i] == "id" && i + 1 < count) {
+            *id = words[++i];
+        }
+    }
+    if (solution_count == 0) {
+        print("No solutions given at position %i\n", counter);
+        return RECORD_END;
+    }
+    return RECORD_OK;
+}
+
+void cmd_test() {
+    if (token_count != 3) {
+        print("Usage: test file_name time_per_position\n");
+        return;
+    }
+    std::string name = tokens[1];
+    int time_per_position = atoi(tokens[2]);
+    set_time_control(0, 0, time_per_position);
+    FILE *f = fopen(name.c_str(), "r");
+    if (!f) {
+        fprintf(stderr, "%s: %s\n", name.c_str(), strerror(errno));
+        return;
+    }
+    shell.input_line[0] = 0;
+    shell.engine_state = ENGINE_TESTING;
+    int positions = 0, solved = 0;
+    long long depth_sum = 0, time_sum = 0, square_sum = 0;
+    char *line = nullptr;
+    size_t capacity = 0;
+    ssize_t length;
+    while ((length = getline(&line, &capacity, f)) >= 0) {
+        while (length > 0 && (line[length - 1] == '\n' || line[length - 1] == '\r')) line[--length] = 0;
+        positions++;
+        hash_age += 4;
+        std::string fen, id;
+        int r = setup_record(line, positions, &fen, &id);
+        if (r == RECORD_SKIP) continue;
+        if (r == RECORD_END) break;
+        print("-------------------------------------------\n");
+        print("id=%s %s=", id.c_str(), solutions_avoid ? "am" : "bm");
+        for (int i = 0; i < solution_count; i++) print("%M ", solutions[i]);
+        print("fen=%s\n", fen.c_str());
+        solution_streak = 0;
+        solution_found = 0;
+        build_root_list();
+        if (!shell.game_over) search_root();
+        if (shell.input_line[0]) break;
+        if (solution_found) solved++;
+        depth_sum += solution_depth;
+        time_sum += solution_time;
+        square_sum += (long long)(solution_time / 100) * (solution_time / 100);
+    }
+    free(line);
+    fclose(f);
+    double per = positions ? 1.0 / positions : 0.0;
+    print("score=%i/%i %.1f%%\n", solved, positions, 100.0 * solved * per);
+    print("avg.depth=%.1f avg.time=%T avg.time^2=%.2f\n", depth_sum * per * 0.25,
+          positions ? (int)(time_sum / positions) : 0, square_sum * 10000.0 * per / 1000.0);
+    shell.engine_state = ENGINE_IDLE;
+}
+
+struct BENCH_POSITION {
+    const char *fen;
+    int depth;
+};
+
+static const BENCH_POSITION bench_positions[] = {
+    {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -", 13},
+    {"2Q2bk1/5pp1/p3p2p/q1p1P2P/1pP5/1P2B1P1/P4PK1/8 w - -", 16},
+    {"r1bqkb1r/pp1n1ppp/2p1pn2/8/2BP4/2N1PN2/PP3PPP/R1BQK2R b KQkq -", 12},
+    {"rnbqk2r/pp2ppbp/3p1np1/8/3NP3/2N5/PPP1BPPP/R1BQK2R w KQkq -", 11},
+    {"4q1kr/p6p/1prQPppB/4n3/4P3/2P5/PP2B2P/R5K1 w - -", 13},
+    {"k2N4/1qpK1p2/1p6/1P4p1/1P4P1/8/8/8 w - -", 26},
+    {"5k2/1p4pP/p7/1p1p4/8/2r3K1/6PP/8 w - -", 14},
+};
+
+uint64_t bench_run(int depth_override) {
+    uint64_t total = 0;
+    int saved_post = shell.post, saved_depth = depth_limit, saved_state = shell.engine_state;
+    // A soft limit left by an earlier timed search would let the fixed-depth
+    // searches run on past their depth and change the node counts.
+    int saved_soft = soft_limit, saved_hard = hard_limit;
+    soft_limit = hard_limit = 0;
+    shell.post = 0;
+    shell.engine_state = ENGINE_THINKING;
+    for (const BENCH_POSITION &p : bench_positions) {
+        if (depth_override == 0) print(".");
+        std::string fen = std::string(p.fen) + " ";
+        set_position(fen.c_str());
+        build_root_list();
+        depth_limit = (depth_override ? depth_override : p.depth) * 4;
+        search_root();
+        total += nodes + qnodes;
+        if (shell.input_line[0]) break;
+    }
+    shell.post = saved_post;
+    depth_limit = saved_depth;
+    soft_limit = saved_soft;
+    hard_limit = saved_hard;
+    shell.engine_state = saved_state;
+    return total;
+}
+
+void cmd_bench() {
+    shell.input_line[0] = 0;
+    int start = clock_ms();
+    print("Running benchmark");
+    uint64_t total = bench_run(0);
+    int elapsed = clock_ms() - start;
+    print("\n");
+    print("Total nodes=%L\n", total);
+    print("Total time=%T\n", elapsed);
+    print("Nodes per second=%L\n", elapsed > 0 ? total * 1000 / (uint64_t)elapsed : (uint64_t)0);
+    shell.engine_state = ENGINE_IDLE;
+}
+
+void cmd_sort() {
+    SEARCH_BLOCK sb;
+    memset(&sb, 0, sizeof sb);
+    sb.ply = 0;
+    sb.stage = STAGE_HASH;
+    sb.hash_move = 0;
+    sb.checkers = attackers(board.king_square[(int)board.side_to_move], board.opponent);
+    sb.list_start = sb.list_next = sb.list_end = 0;
+    for (MOVE m; (m = next_move(&sb)) != 0;) print("%5M: %5i\n", m & MOVE_MASK, (int)(m >> ORDER_SHIFT));
+}

@@ -1,0 +1,223 @@
+// Time control, clocks and the stop test.
+#include "search/timectl.h"
+
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+#include "board/board.h"
+#include "search/root.h"
+#include "search/search.h"
+#include "shell/input.h"
+#include "shell/print.h"
+#include "shell/shell.h"
+
+TIME_CONTROL time_control;
+int depth_limit = 0;
+uint64_t node_limit = 0;
+int soft_limit = 0, hard_limit = 0;
+
+void set_time_control(int moves, int base, int increment) {
+    TIME_CONTROL &tc = time_control;
+    tc.tc_moves = moves;
+    tc.tc_base = base;
+    if (moves == 0 && base == 0) {
+        tc.tc_increment = 0;
+        tc.tc_fixed = increment;
+    } else {
+        tc.tc_increment = increment;
+        tc.tc_fixed = 0;
+        if (moves != 0) tc.tc_plies_left = 2 * moves;
+    }
+    tc.time_left[0] = tc.time_left[1] = base;
+    tc.clock_stamp = 0;
+    tc.clock_side = NO_SIDE;
+}
+
+void time_reset_clocks() {
+    time_control.time_left[0] = time_control.time_left[1] = time_control.tc_base;
+    time_control.clock_stamp = 0;
+    time_control.clock_side = NO_SIDE;
+}
+
+void account_clocks() {
+    TIME_CONTROL &tc = time_control;
+    int now = clock_ms();
+    if (tc.clock_side != NO_SIDE && board.side_to_move != tc.clock_side) {
+        int &mover = board.side_to_move == shell.engine_side ? tc.time_left[1] : tc.time_left[0];
+        if (tc.clock_stamp != 0) mover -= now - tc.clock_stamp;
+        if (tc.tc_increment != 0) mover += tc.tc_increment;
+        if (tc.tc_moves != 0) {
+            if (tc.tc_plies_left > 0) {
+                tc.tc_plies_left--;
+            } else {
+                tc.time_left[0] += tc.tc_base;
+                tc.time_left[1] += tc.tc_base;
+                tc.tc_plies_left = 2 * tc.tc_moves;
+            }
+        }
+        tc.clock_stamp = now;
+    }
+    tc.clock_side = board.side_to_move;
+}
+
+void allocate_time() {
+    const TIME_CONTROL &tc = time_control;
+    if (tc.tc_fixed || depth_limit || node_limit) return;
+    int t = tc.time_left[0];
+    int p;
+    if (tc.tc_increment != 0) {
+        p = t / 32 + tc.tc_increment / 2;
+    } else if (tc.tc_moves != 0) {
+        p = t / (2 * tc.tc_plies_left + 2);
+        if (t < 60000) p = (2 * p) / 3;
+    } else {
+        p = t / 64;
+    }
+    soft_limit = t / 8 < p ? t / 8 : p;
+    hard_limit = t / 2 < 4 * p ? t / 2 : 4 * p;
+    if (shell.mode != MODE_UCI && shell.mode != MODE_ANALYZE && shell.mode != MODE_XBOARD_ANALYZE)
+        print("Time: (us=%T them=%T) soft=%T hard=%T\n", tc.time_left[0], tc.time_left[1], soft_limit, hard_limit);
+}
+
+// How much a change of score since the last search stretches the soft limit.
+static int score_change_factor(int d) {
+    if (d < -300) return 16;
+    if (d <= -181) return 10;
+    if (d <= -101) return 6;
+    if (d <= -61) return 3;
+    if (d <= -31) return 1;
+    if (d <= 30) return 0;
+    if (d <= 70) return 1;
+    if (d <= 160) return 3;
+    return 7;
+}
+
+// A search with no time limit can only end on input, so the end of input ends it.
+static int untimed_search() {
+    return shell.engine_state == ENGINE_PONDERING || shell.engine_state == ENGINE_ANALYZING ||
+           shell.engine_state == ENGINE_INFINITE;
+}
+
+// Takes a line that waits on standard input and dispatches it: a command that
+// may run during the search is done at once and the search goes on; anything
+// else stays in input_line and stops the search.
+static int input_stops_search() {
+    if (shell.input_line[0]) return 1;
+    if (!input_line_waiting()) return input_at_eof() && untimed_search();
+    int r = input_read_line(shell.input_line, sizeof shell.input_line);
+    if (r == INPUT_EOF) {
+        shell.input_line[0] = 0;
+        return untimed_search();
+    }
+    if (r == INPUT_TOO_LONG) {
+        shell.input_line[0] = 0;
+        print("Line too long (more than %i characters): ignored.\n", (int)LINE_MAX_CHARS);
+        return 0;
+    }
+    log_write(shell.input_line);
+    log_write("\n");
+    if (dispatch(shell.input_line) == 1) {
+        shell.input_line[0] = 0;
+        return 0;
+    }
+    return 1;
+}
+
+int stop_test() {
+    if (input_stops_search()) return 1;
+    int elapsed = clock_ms() - search_start;
+    const TIME_CONTROL &tc = time_control;
+    if (elapsed < soft_limit) return 0;
+    if (iteration_depth <= 4) return 0;
+    if (shell.engine_state != ENGINE_THINKING && shell.engine_state != ENGINE_TESTING) return 0;
+    if (depth_limit != 0) {
+        if (iteration_depth > depth_limit) return 1;
+    } else if (node_limit == 0 && tc.tc_fixed == 0) {
+        if (elapsed > hard_limit) return 1;
+        if (iteration_depth <= 12) return 0;
+        int i = iteration_depth / 4;
+        int d, c;
+        if (iteration_scores[i] == -32767) {
+            d = (int16_t)(iteration_scores[i - 1] - last_search_score);
+            c = iteration_changes[i - 1];
+        } else {
+            d = (int16_t)(iteration_scores[i] - last_search_score);
+            c = iteration_changes[i];
+        }
+        int g = c / 2 - 1;
+        if (g < 0) g = 0;
+        g += score_change_factor(d);
+        if (g > 16) g = 16;
+        return elapsed >= soft_limit + (soft_limit * g) / 4 ? 1 : 0;
+    }
+    if (node_limit != 0 && nodes + qnodes > node_limit) return 1;
+    if (tc.tc_fixed != 0 && elapsed > tc.tc_fixed) return 1;
+    return 0;
+}
+
+// Leading decimal number of a word (0 if none), kept within a range that the
+// millisecond arithmetic cannot overflow.
+static long long read_number(const char *text) {
+    long long v = strtoll(text, nullptr, 10);
+    if (v > 1000000000LL) v = 1000000000LL;
+    if (v < -1000000000LL) v = -1000000000LL;
+    return v;
+}
+
+static int clamp_ms(long long v) {
+    if (v > INT_MAX / 2) return INT_MAX / 2;
+    if (v < INT_MIN / 2) return INT_MIN / 2;
+    return (int)v;
+}
+
+void cmd_level() {
+    if (token_count != 4) {
+        print("Usage: level moves base increment\n");
+        return;
+    }
+    int moves = (int)read_number(tokens[1]);
+    long long base = read_number(tokens[2]) * 60000LL;
+    const char *colon = strchr(tokens[2], ':');
+    if (colon) base += read_number(colon + 1) * 1000LL;
+    set_time_control(moves, clamp_ms(base), clamp_ms(read_number(tokens[3]) * 1000LL));
+}
+
+void cmd_st() {
+    if (token_count != 2) {
+        print("Usage: st time\n");
+        return;
+    }
+    set_time_control(0, 0, clamp_ms(read_number(tokens[1]) * 1000LL));
+}
+
+void cmd_sd() {
+    if (token_count != 2) {
+        print("Usage: sd depth\n");
+        return;
+    }
+    long long depth = read_number(tokens[1]);
+    if (depth < 1 || depth > 63) {
+        print("tellusererror Depth must be between 1 and 63.\n");
+        return;
+    }
+    depth_limit = (int)depth * 4;
+}
+
+void cmd_time() {
+    if (token_count != 2) {
+        print("Usage: time time_in_centiseconds\n");
+        return;
+    }
+    time_control.time_left[0] = clamp_ms(read_number(tokens[1]) * 10LL);
+    time_control.clock_stamp = clock_ms();
+}
+
+void cmd_otim() {
+    if (token_count != 2) {
+        print("Usage: otim time_in_centiseconds\n");
+        return;
+    }
+    time_control.time_left[1] = clamp_ms(read_number(tokens[1]) * 10LL);
+    time_control.clock_stamp = clock_ms();
+}

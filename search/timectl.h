@@ -1,0 +1,38 @@
+#pragma once
+// Time control: the settings, the two clocks, the search limits and the stop test.
+//
+// `time_left`[0] is always the engine's clock and [1] the opponent's. The main
+// loop charges every move to the side that made it (`account_clocks`); each
+// search derives a soft and a hard limit from the engine's clock
+// (`allocate_time`); the search asks `stop_test` every stop_interval steps.
+
+#include <cstdint>
+
+struct TIME_CONTROL {
+    int tc_moves;       // moves per period; 0 = the whole game is one period
+    int tc_plies_left;  // plies left in the current period
+    int tc_base;        // time per period
+    int tc_increment;   // time added after each move
+    int tc_fixed;       // fixed time per move; 0 = none
+    int time_left[2];   // [0] the engine's, [1] the opponent's
+    int clock_stamp;    // process clock at the last clock update; 0 = none
+    int clock_side;     // side to move at the last account_clocks; 6 = none
+};
+
+extern TIME_CONTROL time_control;
+extern int depth_limit;    // quarter plies; 0 = none
+extern uint64_t node_limit;  // 0 = none
+extern int soft_limit, hard_limit;
+
+void set_time_control(int moves, int base, int increment);
+void account_clocks();
+void allocate_time();
+int stop_test();  // 1: stop the search
+// Resets the clocks to the control's base time (a new position).
+void time_reset_clocks();
+
+void cmd_level();
+void cmd_st();
+void cmd_sd();
+void cmd_time();
+void cmd_otim();

@@ -1,0 +1,10 @@
+#pragma once
+// The UCI protocol: identification, position, go and its limits, isready,
+// ponderhit and stop. Moves travel in coordinate notation both ways.
+
+void cmd_uci();
+void cmd_isready();
+void cmd_ponderhit();
+void cmd_stop();
+void cmd_position();
+void cmd_go_uci();
