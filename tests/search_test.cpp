@@ -9,12 +9,14 @@
 #include "board/board.h"
 #include "board/makemove.h"
 #include "board/movegen.h"
+#include "eval/egbb.h"
 #include "eval/eval.h"
 #include "search/hash.h"
 #include "search/movepick.h"
 #include "search/search.h"
 #include "shell/print.h"
 #include "shell/shell.h"
+#include "transcript.h"
 
 static int sq(const char *name) { return (name[0] - 'a') + 8 * (name[1] - '1'); }
 static MOVE mv(const char *text) { return make_move_word(sq(text), sq(text + 2)); }
@@ -311,11 +313,54 @@ TEST_F(Search, SameTreeEveryTime) {
     for (int run = 0; run < 3; run++) {
         search_fixed(fen, 5);
         counts.push_back(nodes + qnodes);
+        // Another search in between leaves its own moves in every table.
+        search_fixed("r3k2r/pp1n1ppp/2pbpn2/q7/3P4/2NBPN2/PPQ2PPP/R3K2R w KQkq - 4 10", 5);
     }
     EXPECT_EQ(counts[0], counts[1]);
     EXPECT_EQ(counts[0], counts[2]);
     // Pinned: a change to the tree searched shows here; update it on purpose.
     EXPECT_EQ(counts[0], 6602u);
+}
+
+// The bitbases through the test stand-in library, which knows king and queen
+// against king as 5000 for the queen's side and nothing else.
+TEST_F(Search, BitbaseScoresAtNodeEntry) {
+    std::string dir = scratch_dir() + "/";
+    write_file(dir, "egbbdll.dll", read_file(EGBB_STUB_LIBRARY));
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(egbb_load(dir.c_str()));
+    struct {
+        const char *what, *fen;
+        int depth;       // of block 1; 0 or less: a quiescence node
+        int want;
+        int want_trans;  // value left in trans_table for the position
+    } cases[] = {
+        {"main search: 40 per ply off a known win", "4k3/8/8/8/8/8/8/3QK3 w - - 0 1", 8, 5000 - 40, 5000 - 40},
+        {"for the losing side too", "4k3/8/8/8/8/8/8/3QK3 b - - 0 1", 8, -5000 + 40, -5000 + 40},
+        {"quiescence: the raw value", "4k3/8/8/8/8/8/8/3QK3 w - - 0 1", 0, 5000, 5000},
+    };
+    for (auto &c : cases) {
+        clear_search_tables();
+        search_clear_counters();
+        EXPECT_EQ(search_block_1(c.fen, c.depth), c.want) << c.what;
+        EXPECT_EQ(nodes + qnodes, 1u) << c.what;
+        HASH_BUCKET &b = trans_table.buckets[board.hashkey % trans_table.bucket_count];
+        const HASH_ENTRY &e = (b.slot[0].lock ^ b.slot[0].data) == board.hashkey ? b.slot[0] : b.slot[1];
+        ASSERT_EQ(e.lock ^ e.data, board.hashkey) << c.what;
+        EXPECT_EQ(entry_type(e), HASH_LOWER) << c.what;
+        EXPECT_EQ(entry_value(e), c.want_trans) << c.what;
+        EXPECT_EQ((int)(e.data & 511), c.depth > 0 ? c.depth : 1) << c.what;
+    }
+    // Not in the bitbases: the probe says so and the node is searched as usual.
+    search_clear_counters();
+    search_block_1("4k3/8/8/8/8/8/8/3RK3 w - - 0 1", 8);
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("NOTFOUND!"), std::string::npos);
+    EXPECT_GT(nodes + qnodes, 1u);
+    testing::internal::CaptureStdout();
+    egbb_load((scratch_dir() + "/").c_str());  // nothing there: the bitbases are off again
+    testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(egbb_loaded);
 }
 
 TEST(SearchText, BlockAndReturnPointNames) {
