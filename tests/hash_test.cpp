@@ -7,6 +7,7 @@
 #include <string>
 
 #include "board/board.h"
+#include "board/makemove.h"
 #include "eval/eval.h"
 #include "eval/pawns.h"
 #include "search/hash.h"
@@ -286,6 +287,29 @@ TEST(HashCommand, MessagesAndProbe) {
     EXPECT_NE(out.find("qsearch hash size set to 64K\n"), std::string::npos);
     EXPECT_NE(out.find("Hash miss.\n"), std::string::npos);
     EXPECT_EQ(t.status, 0);
+}
+
+TEST(HashCommand, ProbeAfterASearchAndAfterNew) {
+    const MOVE e2e4 = make_move_word(12, 28);
+    set_position(nullptr);
+    clear_search_tables();
+    ASSERT_TRUE(make_move(e2e4));
+    int saved_interval = shell.stop_interval;
+    shell.stop_interval = 1 << 30;
+    search_clear_counters();
+    search_stack_run(search_prepare_root_block(8, -32767, 32767));
+    shell.stop_interval = saved_interval;
+    testing::internal::CaptureStdout();
+    dispatch("hashprobe");
+    std::string hit = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(hit.rfind("Hash hit: move=", 0), 0u) << hit;
+    EXPECT_NE(hit.find(" depth=8 age=0 type="), std::string::npos) << hit;
+    testing::internal::CaptureStdout();
+    dispatch("new");
+    ASSERT_TRUE(make_move(e2e4));
+    dispatch("hashprobe");
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("Hash miss.\n"), std::string::npos);
+    set_position(nullptr);
 }
 
 TEST(HashCommand, FailedAllocationEndsWithAnError) {
