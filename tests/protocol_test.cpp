@@ -1,0 +1,255 @@
+// The xboard and UCI protocols through the real binary.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "board/board.h"
+#include "search/timectl.h"
+#include "shell/shell.h"
+#include "transcript.h"
+
+static int count(const std::string &text, const std::string &what) {
+    int n = 0;
+    for (size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + 1)) n++;
+    return n;
+}
+
+static const char FEATURES[] =
+    "feature ping=1\nfeature setboard=1\nfeature playother=0\nfeature san=1\nfeature usermove=0\n"
+    "feature time=1\nfeature draw=0\nfeature sigint=0\nfeature sigterm=0\nfeature reuse=1\n"
+    "feature analyze=1\nfeature myname=\"VEK0.9.1187 QX\"\nfeature colors=0\nfeature ics=1\n"
+    "feature name=0\nfeature pause=0\nfeature done=1\n";
+
+// Sessions without a search: (lines sent, exact output after the banner).
+TEST(Xboard, Transcripts) {
+    struct {
+        const char *input, *output;
+        int status;
+    } cases[] = {
+        {"xboard\nprotover 2\n", "(vek)1. ", 0},
+        {"xboard\nprotover 1\nping 1\n", "(vek)1. tellusererror Only protover > 2 supported.\n", 1},
+        {"xboard\nprotover\nping\nping 1 2\nics\n",
+         "(vek)1. Usage: protover protocol_version\nUsage: ping ping_number\nUsage: ping ping_number\n"
+         "Usage: ics ics_host\n",
+         0},
+        {"xboard\nforce\nping 7\nics -\nics freechess.org\n",
+         "(vek)1. pong 7\ntellall Hello! This is VEK 0.9.1187 QX playing (a computer program).\n", 0},
+        {"xboard\nping 0\n", "(vek)1. ", 0},  // 0 means nothing pending
+        {"xboard\nforce\n.\n", "(vek)1. stat01: 0 0 0 20 20 NULL\n", 0},
+        {"xboard\nforce\nremove\n", "(vek)1. Illegal move (unrecognizable): remove\n", 0},
+        {"notation coord\nxboard\nprotover 2\n", "(vek)1. (vek)1. ", 0},
+    };
+    for (auto &c : cases) {
+        TRANSCRIPT t = run_engine(c.input);
+        std::string want = c.output;
+        if (std::string(c.input) == "xboard\nprotover 2\n") want += FEATURES;
+        if (std::string(c.input) == "notation coord\nxboard\nprotover 2\n") {
+            want += FEATURES;
+            want.replace(want.find("san=1"), 5, "san=0");
+        }
+        EXPECT_EQ(after_banner(t.out), want) << c.input;
+        EXPECT_EQ(t.status, c.status) << c.input;
+    }
+}
+
+TEST(Xboard, PlaysAndPonders) {
+    ENGINE e = engine_start();
+    engine_send(e, "xboard\nprotover 2\nnew\nst 1\npost\nhard\ne4\n");
+    ASSERT_GE(engine_wait_for(e, "\nmove ", 10000), 0) << e.out;
+    // After its move the engine names the reply it expects and ponders on it.
+    ASSERT_GE(engine_wait_for(e, "Hint: ", 5000), 0) << e.out;
+    usleep(300000);
+    size_t from = e.out.size();
+    engine_send(e, "ping 9\n");
+    int waited = engine_wait_for(e, "pong 9\n", 5000, from);
+    EXPECT_GE(waited, 0);
+    EXPECT_LT(waited, 1000);
+    // The opponent's move ends the ponder search and is answered by a real one.
+    from = e.out.size();
+    engine_send(e, "d4\n");
+    EXPECT_GE(engine_wait_for(e, "\nmove ", 10000, from), 0) << e.out;
+    engine_send(e, "quit\n");
+    EXPECT_EQ(engine_finish(e), 0);
+    // Search lines in xboard form: depth, score, centiseconds, nodes, line.
+    EXPECT_TRUE(std::regex_search(e.out, std::regex("\n[0-9]+ [+-][0-9]+ [0-9]+ [0-9]+ [^\n]+\n")));
+}
+
+TEST(Xboard, ResultStopsTheEngine) {
+    TRANSCRIPT t = run_engine("xboard\nnew\nst 1\nresult 1-0 {White mates}\ne4\n");
+    EXPECT_EQ(count(t.out, "move "), 0) << t.out;
+    t = run_engine("xboard\nnew\nst 1\nresult 1-0 {White mates}\ne4\nnew\ngo\n");
+    EXPECT_EQ(count(t.out, "\nmove "), 1) << t.out;
+}
+
+TEST(Xboard, NoPonderingWhenEasyOrForced) {
+    TRANSCRIPT t = run_engine("xboard\nnew\nst 1\neasy\ne4\n");
+    EXPECT_EQ(count(t.out, "\nmove "), 1);
+    EXPECT_EQ(count(t.out, "Hint:"), 0);
+    t = run_engine("xboard\nforce\ne4\ne5\n");
+    EXPECT_EQ(count(t.out, "move "), 0);
+    EXPECT_EQ(count(t.out, "Hint:"), 0);
+}
+
+TEST(Uci, Transcripts) {
+    struct {
+        const char *input, *output;
+    } cases[] = {
+        {"uci\n", "(vek)1. id name VEK0.9.1187 QX author Ardelux\nuciok\n"},
+        {"uci\nisready\nregister\nsetoption name Hash value 64\ndebug on\nstop\n",
+         "(vek)1. id name VEK0.9.1187 QX author Ardelux\nuciok\nreadyok\n"},
+        {"uci\nposition fen 7k/8/8/8/8/8/8/KR6 w - - 0 1 moves a1a2\nposition startpos moves e2e4\n",
+         "(vek)1. id name VEK0.9.1187 QX author Ardelux\nuciok\n"},
+        // The result of a finished game shows at the top of every pass, as everywhere.
+        {"uci\nposition fen 8/8/8/8/8/8/8/K6k w - - 0 1\n",
+         "(vek)1. id name VEK0.9.1187 QX author Ardelux\nuciok\n1/2-1/2 {Draw by insufficient material}\n"},
+    };
+    for (auto &c : cases) {
+        TRANSCRIPT t = run_engine(c.input);
+        EXPECT_EQ(after_banner(t.out), c.output) << c.input;
+        EXPECT_EQ(t.status, 0);
+    }
+}
+
+// The side to move after a `position` line shows in the answer to `go depth 1`.
+TEST(Uci, PositionSetsUpTheMoves) {
+    struct {
+        const char *position;
+        const char *bestmove;  // pattern of the answer
+    } cases[] = {
+        {"position startpos moves e2e4 e7e5", "bestmove [a-h][12][a-h][1-8]( |\n)"},
+        {"position startpos moves e2e4", "bestmove [a-h][78][a-h][1-8]( |\n)"},
+        {"position startpos moves e2e4 xx e7e5", "bestmove [a-h][78][a-h][1-8]( |\n)"},    // xx ends the list
+        {"position startpos moves e2e4 e2e4 g1f3", "bestmove [a-h][78][a-h][1-8]( |\n)"},  // so does an illegal move
+        {"position fen 7k/8/8/8/8/8/8/KR6 w - - 0 1 moves a1a2", "bestmove h8[gh][78]( |\n)"},
+        {"position fen 7k/8/8/8/8/8/8/KR6 w - - 0 1", "bestmove [ab]1[a-h][1-8]( |\n)"},
+        {"position fen 7k/8/8/8/8/8/8/KR6 b - - 0 1 moves e7e5", "bestmove h8[gh][78]( |\n)"},
+    };
+    for (auto &c : cases) {
+        TRANSCRIPT t = run_engine(std::string("uci\n") + c.position + "\ngo depth 1\n");
+        EXPECT_TRUE(std::regex_search(t.out, std::regex(c.bestmove))) << c.position << "\n" << t.out;
+        EXPECT_EQ(count(t.out, "bestmove"), 1) << c.position;
+    }
+    // A FEN longer than its buffer is refused, and the moves after it are not played.
+    std::string fen = "position fen 7k/8/8/8/8/8/8/KR6 w - - 0 1" + std::string(300, 'x') + " moves a1a2";
+    TRANSCRIPT t = run_engine("uci\n" + fen + "\ngo depth 1\n");
+    EXPECT_NE(t.out.find("info string FEN longer than 255 characters ignored\n"), std::string::npos);
+    EXPECT_TRUE(std::regex_search(t.out, std::regex("bestmove [a-h][12][a-h][1-8]( |\n)"))) << t.out;
+}
+
+TEST(Uci, GoAnswersExactlyOnce) {
+    TRANSCRIPT t = run_engine("uci\nposition startpos moves e2e4\ngo depth 3\n");
+    EXPECT_EQ(count(t.out, "bestmove "), 1) << t.out;
+    // A stop already waiting as the search starts still gets a (legal) move.
+    t = run_engine("uci\ngo infinite\nstop\n");
+    EXPECT_EQ(count(t.out, "bestmove "), 1) << t.out;
+    EXPECT_TRUE(std::regex_search(t.out, std::regex("bestmove [a-h][1-8][a-h][1-8]\n")));
+    // A finished game answers at once with no move; `go moves` that changes the side starts nothing.
+    t = run_engine("uci\nposition startpos moves f2f3 e7e5 g2g4 d8h4\ngo depth 2\n");
+    EXPECT_NE(t.out.find("0-1 {Black mates}\n"), std::string::npos);
+    EXPECT_EQ(count(t.out, "bestmove (none)\n"), 1) << t.out;
+    t = run_engine("uci\nposition startpos\ngo depth 2 moves e2e4\n");
+    EXPECT_EQ(count(t.out, "bestmove"), 0) << t.out;
+    // Keywords without their values are ignored safely.
+    t = run_engine("uci\nposition startpos\ngo depth\n");
+    EXPECT_EQ(t.status, 0);
+}
+
+TEST(Uci, InfiniteStopAndReadyDuringSearch) {
+    ENGINE e = engine_start();
+    engine_send(e, "uci\nposition startpos\ngo infinite\n");
+    // Lines show once a search passes the output minimum of 10000 nodes.
+    ASSERT_GE(engine_wait_for(e, "info depth 8 ", 20000), 0) << e.out;
+    EXPECT_TRUE(std::regex_search(e.out, std::regex("info depth 8 seldepth [0-9]+ score cp -?[0-9]+ time [0-9]+ "
+                                                    "nodes [0-9]+ pv [a-h][1-8][a-h][1-8]")));
+    size_t from = e.out.size();
+    engine_send(e, "isready\n");
+    int waited = engine_wait_for(e, "readyok\n", 5000, from);
+    EXPECT_GE(waited, 0);
+    EXPECT_LT(waited, 1000);
+    usleep(200000);
+    EXPECT_EQ(count(e.out, "bestmove"), 0);  // the search went on
+    from = e.out.size();
+    engine_send(e, "stop\n");
+    waited = engine_wait_for(e, "bestmove ", 5000, from);
+    EXPECT_GE(waited, 0);
+    EXPECT_LT(waited, 1000);
+    engine_send(e, "quit\n");
+    EXPECT_EQ(engine_finish(e), 0);
+    EXPECT_EQ(count(e.out, "bestmove "), 1);
+}
+
+TEST(Uci, PonderhitAndMovetime) {
+    ENGINE e = engine_start();
+    engine_send(e, "uci\nposition startpos moves e2e4\ngo ponder wtime 2000 btime 2000\n");
+    usleep(1500000);
+    EXPECT_EQ(count(e.out, "bestmove"), 0);  // pondering has no time limit
+    size_t from = e.out.size();
+    engine_send(e, "ponderhit\n");
+    // Now a timed search: 2 seconds on the clock allow at most a second.
+    int waited = engine_wait_for(e, "bestmove ", 5000, from);
+    EXPECT_GE(waited, 0);
+    EXPECT_LT(waited, 2000);
+    from = e.out.size();
+    engine_send(e, "go movetime 700\n");
+    waited = engine_wait_for(e, "bestmove ", 5000, from);
+    EXPECT_GE(waited, 600);
+    EXPECT_LT(waited, 2000);
+    engine_send(e, "quit\n");
+    EXPECT_EQ(engine_finish(e), 0);
+}
+
+// The clocks are shared out from the mover's point of view.
+TEST(Uci, GoClocksForBlack) {
+    shell.mode = MODE_UCI;
+    install_commands();
+    set_position("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1");
+    testing::internal::CaptureStdout();
+    dispatch("go wtime 10000 btime 20000 winc 100 binc 300 movestogo 12");
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(time_control.time_left[0], 20000);
+    EXPECT_EQ(time_control.time_left[1], 10000);
+    EXPECT_EQ(time_control.tc_increment, 300);
+    EXPECT_EQ(time_control.tc_moves, 12);
+    EXPECT_EQ(shell.engine_side, BLACK);
+    testing::internal::CaptureStdout();
+    dispatch("go depth 7 nodes 5000");
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(depth_limit, 28);
+    EXPECT_EQ(node_limit, 5000u);
+    EXPECT_EQ(time_control.time_left[0], 0);
+    depth_limit = 0;
+    node_limit = 0;
+    shell.engine_side = BLACK;
+    shell.engine_state = ENGINE_IDLE;
+    shell.mode = MODE_CONSOLE;
+    install_commands();
+    set_time_control(0, 300000, 0);
+    set_position(nullptr);
+}
+
+// Input that arrives while the engine searches or ponders is acted on at once.
+TEST(Latency, StopAndMoveDuringSearch) {
+    ENGINE e = engine_start();
+    engine_send(e, "xboard\nnew\nst 20\ne4\n");
+    usleep(1000000);
+    size_t from = e.out.size();
+    engine_send(e, "?\n");
+    int waited = engine_wait_for(e, "move ", 5000, from);
+    EXPECT_GE(waited, 0);
+    EXPECT_LT(waited, 500);
+    ASSERT_GE(engine_wait_for(e, "Hint: ", 5000, from), 0);
+    usleep(300000);
+    from = e.out.size();
+    engine_send(e, "force\n");  // stops the ponder search; nothing else is printed
+    usleep(300000);
+    engine_send(e, "ping 3\n");
+    waited = engine_wait_for(e, "pong 3\n", 5000, from);
+    EXPECT_GE(waited, 0);
+    EXPECT_LT(waited, 500);
+    engine_send(e, "quit\n");
+    EXPECT_EQ(engine_finish(e), 0);
+}
