@@ -8,6 +8,7 @@ BITBOARD pawn_attacks_bb[2][64];
 BITBOARD between_bb[64][64];
 BITBOARD line_mask_bb[64][4];
 BITBOARD line_attacks_bb[64][4][64];
+BITBOARD slider_rays_bb[64][2];
 BITBOARD castle_path_ks[2];
 BITBOARD castle_path_qs[2];
 
@@ -177,6 +178,10 @@ void init_sliding_tables() {
                 m = (m - mask) & mask;
             } while (m);
         }
+    for (int s = 0; s < 64; s++) {
+        slider_rays_bb[s][0] = bishop_attacks(s, 0);
+        slider_rays_bb[s][1] = rook_attacks(s, 0);
+    }
 }
 
 BITBOARD piece_attacks(int kind, int square) {

@@ -16,6 +16,7 @@ extern BITBOARD pawn_attacks_bb[2][64];
 extern BITBOARD between_bb[64][64];
 extern BITBOARD line_mask_bb[64][4];
 extern BITBOARD line_attacks_bb[64][4][64];
+extern BITBOARD slider_rays_bb[64][2];  // [square][0]: both diagonals, [1]: rank and file, on an empty board
 extern BITBOARD castle_path_ks[2];
 extern BITBOARD castle_path_qs[2];
 extern const int castle_mask[64];

@@ -81,12 +81,16 @@ extern HASHKEY zobrist_side;
 
 inline int game_moves_made() { return (int)(board.game_top - board.game_stack); }
 
-// Lowest set bit; 63 for the empty set (folded multiply bit scan).
-inline int first_bit(BITBOARD x) {
+// Lowest set bit; 63 for the empty set (folded multiply bit scan), kept to
+// check the intrinsic one below.
+inline int first_bit_table(BITBOARD x) {
     BITBOARD b = x ^ (x - 1);
     uint32_t f = (uint32_t)b ^ (uint32_t)(b >> 32);
     return lsb_table[(uint32_t)(f * 0x78291ACFu) >> 26];
 }
+// Lowest set bit; 63 for the empty set. The processor's bit scan: move
+// generation calls it once per move.
+inline int first_bit(BITBOARD x) { return x ? __builtin_ctzll(x) : 63; }
 int last_bit(BITBOARD b);  // highest set bit; 0 for the empty set
 inline int bit_count(BITBOARD b) { return __builtin_popcountll(b); }
 int bit_count_parallel(BITBOARD b);  // the portable count, kept to check the intrinsic

@@ -58,7 +58,7 @@ static inline MOVE *board_pawn_moves(MOVE *list, BITBOARD to, int offset, BITBOA
         int t = first_bit(to);
         to &= to - 1;
         int f = t - offset;
-        if (square_bb[t] & promo) {
+        if ((1ULL << t) & promo) {
             if (order == 0)
                 list = board_promotions_nbrq(list, f, t);
             else if (order == 1)
@@ -251,17 +251,6 @@ void legal_moves(MOVE *start, MOVE **end) {
             (*end)--;
         }
     }
-}
-
-int is_attacked(int s, int c) {
-    const BITBOARD them = board.color_bb[c];
-    const BITBOARD *pb = board.piece_bb;
-    if (pawn_attacks_bb[c ^ 1][s] & pb[PAWN] & them) return 1;
-    if (knight_moves_bb[s] & pb[KNIGHT] & them) return 1;
-    if (king_moves_bb[s] & pb[KING] & them) return 1;
-    if (bishop_attacks(s, board.occupied_bb) & (pb[BISHOP] | pb[QUEEN]) & them) return 1;
-    if (rook_attacks(s, board.occupied_bb) & (pb[ROOK] | pb[QUEEN]) & them) return 1;
-    return 0;
 }
 
 BITBOARD attackers(int s, int c) {

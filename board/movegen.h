@@ -2,6 +2,7 @@
 // Move generators and attack tests on `board`. Generators write pseudo-legal
 // moves (bits 15-31 clear) from `list` on and return the position after the last.
 
+#include "board/attacks.h"
 #include "board/board.h"
 
 MOVE *gen_moves(MOVE *list);
@@ -10,13 +11,26 @@ MOVE *gen_checks(MOVE *list);
 MOVE *gen_evasions(MOVE *list, BITBOARD checkers);
 void legal_moves(MOVE *start, MOVE **end);
 
-int is_attacked(int square, int color);
+inline int is_attacked(int square, int color);
 BITBOARD attackers(int square, int color);
 inline int in_check();
 int is_pinned(int square, int color);
 int is_legal(MOVE m);
 int is_valid_move(MOVE m);
 int is_valid_move_core(MOVE m, int to, int from);
+
+// Inline: make_move asks it once per move.
+inline int is_attacked(int s, int c) {
+    const BITBOARD them = board.color_bb[c];
+    const BITBOARD *pb = board.piece_bb;
+    if (((pawn_attacks_bb[c ^ 1][s] & pb[PAWN]) | (knight_moves_bb[s] & pb[KNIGHT]) | (king_moves_bb[s] & pb[KING])) &
+        them)
+        return 1;
+    // The sliders' lookups only when one stands on a line through s at all.
+    const BITBOARD bishops = (pb[BISHOP] | pb[QUEEN]) & them, rooks = (pb[ROOK] | pb[QUEEN]) & them;
+    if ((slider_rays_bb[s][0] & bishops) && (bishop_attacks(s, board.occupied_bb) & bishops)) return 1;
+    return (slider_rays_bb[s][1] & rooks) && (rook_attacks(s, board.occupied_bb) & rooks);
+}
 
 inline int in_check() { return is_attacked(board.king_square[(int)board.side_to_move], board.opponent); }
 

@@ -66,7 +66,7 @@ inline std::string board_list_text(const MOVE *start, const MOVE *end) {
     for (const MOVE *m = start; m < end; m++) {
         if (!text.empty()) text += ' ';
         text += board_square_name(move_from(*m)) + board_square_name(move_to(*m));
-        if (move_promotion(*m)) text += " pnbrqk"[move_promotion(*m)];
+        if (move_promotion(*m)) text += "pnbrqk"[move_promotion(*m)];
     }
     return text;
 }
