@@ -175,6 +175,9 @@ static const BENCH_POSITION bench_positions[] = {
 
 uint64_t bench_run(int depth_override) {
     uint64_t total = 0;
+    // Tables left by earlier searches would change the tree: start clean so the
+    // total is the same in every session.
+    clear_search_tables();
     int saved_post = shell.post, saved_depth = depth_limit, saved_state = shell.engine_state;
     // A soft limit left by an earlier timed search would let the fixed-depth
     // searches run on past their depth and change the node counts.
@@ -198,6 +201,26 @@ uint64_t bench_run(int depth_override) {
     hard_limit = saved_hard;
     shell.engine_state = saved_state;
     return total;
+}
+
+uint64_t bench_position_nodes(int index, int depth) {
+    int saved_post = shell.post, saved_depth = depth_limit, saved_state = shell.engine_state;
+    int saved_soft = soft_limit, saved_hard = hard_limit;
+    soft_limit = hard_limit = 0;
+    shell.post = 0;
+    shell.engine_state = ENGINE_THINKING;
+    clear_search_tables();
+    std::string fen = std::string(bench_positions[index].fen) + " ";
+    set_position(fen.c_str());
+    build_root_list();
+    depth_limit = depth * 4;
+    search_root();
+    shell.post = saved_post;
+    depth_limit = saved_depth;
+    soft_limit = saved_soft;
+    hard_limit = saved_hard;
+    shell.engine_state = saved_state;
+    return nodes + qnodes;
 }
 
 void cmd_bench() {

@@ -13,6 +13,9 @@ int solution_check(MOVE move, int depth);
 // Runs the benchmark positions to the given depth (0: each row's own depth)
 // and returns the node total; the `bench` command prints its figures.
 uint64_t bench_run(int depth_override);
+enum { BENCH_POSITIONS = 7 };
+// Nodes of one benchmark position searched to `depth` plies from clean tables.
+uint64_t bench_position_nodes(int index, int depth);
 
 void cmd_test();
 void cmd_bench();
