@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 
 #include "board/makemove.h"
@@ -13,6 +14,7 @@
 #include "search/search.h"
 #include "search/testsuite.h"
 #include "search/timectl.h"
+#include "shell/notation.h"
 #include "shell/print.h"
 #include "shell/shell.h"
 #include "shell/xboard.h"
@@ -28,6 +30,7 @@ int last_search_score = 0;
 MOVE ponder_move = 0;
 int search_start = 0;
 int last_search_elapsed = 0;
+char root_move_name[32] = "NULL";
 int omin = 10000;
 
 void build_root_list() {
@@ -165,6 +168,8 @@ void search_root() {
             }
             ROOT_MOVE &r = root_moves[index];
             uint64_t start_count = node_total();
+            // Named now: during the search the board is not at the root.
+            snprintf(root_move_name, sizeof root_move_name, "%s", move_text(r.move & MOVE_MASK));
             make_move(r.move);
             int v = search_root_move(alpha);
             unmake_move();

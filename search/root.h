@@ -31,7 +31,9 @@ extern int32_t iteration_changes[130];
 extern int last_search_score;
 extern MOVE ponder_move;
 extern int search_start;
-extern int last_search_elapsed;  // duration of the last finished search, ms
+extern int last_search_elapsed;
+// The root move being searched (or last searched), named in the root position.
+extern char root_move_name[32];  // duration of the last finished search, ms
 extern int omin;  // search lines are printed only past this many nodes
 
 void build_root_list();

@@ -253,3 +253,31 @@ TEST(Latency, StopAndMoveDuringSearch) {
     engine_send(e, "quit\n");
     EXPECT_EQ(engine_finish(e), 0);
 }
+
+// Analysis searches again after every line and never plays its move.
+TEST(Analysis, ConsoleAndXboard) {
+    ENGINE e = engine_start();
+    engine_send(e, "analyze\n");
+    usleep(500000);
+    size_t from = e.out.size();
+    engine_send(e, "e4\n");
+    ASSERT_GE(engine_wait_for(e, "(vek.analyze)1. e4\n", 5000, from), 0) << e.out;
+    usleep(300000);
+    from = e.out.size();
+    engine_send(e, ".\n");
+    ASSERT_GE(engine_wait_for(e, "stat01: ", 5000, from), 0);
+    EXPECT_TRUE(std::regex_search(e.out.substr(from), std::regex("stat01: [0-9]+ [0-9]+ 0 [0-9]+ 20 [a-hNBRQKO]")));
+    from = e.out.size();
+    engine_send(e, "exit\n");
+    ASSERT_GE(engine_wait_for(e, "(vek.analyze)1... exit\n", 5000, from), 0) << e.out.substr(from);
+    engine_send(e, "display\nexit\n");
+    EXPECT_EQ(engine_finish(e), 0);
+    // Back in the console, with the analysed move on the board and no engine move after it.
+    EXPECT_NE(e.out.find("4 |   .   . P .   . |"), std::string::npos);
+    EXPECT_EQ(e.out.find("(pondering)"), std::string::npos);
+
+    TRANSCRIPT t = run_engine("xboard\nanalyze\nexit\nforce\nping 4\n");
+    EXPECT_EQ(t.status, 0);
+    EXPECT_NE(t.out.find("pong 4\n"), std::string::npos);
+    EXPECT_EQ(t.out.find("(vek"), t.out.find("(vek)1. "));  // no analysis prompt in xboard mode
+}

@@ -1,6 +1,8 @@
 // The shell: tokenizer, command hash, and transcripts of the console.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -173,6 +175,14 @@ TEST(Transcript, BinaryInputNeverCrashes) {
     EXPECT_EQ(t.status, 0);
     // Without a final newline the last line still counts.
     t = run_engine("display");
+    EXPECT_EQ(t.status, 0);
+    EXPECT_NE(t.out.find("8 | r n b q k b n r |"), std::string::npos);
+}
+
+TEST(Transcript, RunsWithoutALog) {
+    std::string dir = scratch_dir();
+    mkdir((dir + "/logfile.txt").c_str(), 0755);  // cannot be opened for appending
+    TRANSCRIPT t = run_engine("display\nexit\n", dir);
     EXPECT_EQ(t.status, 0);
     EXPECT_NE(t.out.find("8 | r n b q k b n r |"), std::string::npos);
 }
