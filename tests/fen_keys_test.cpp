@@ -161,3 +161,19 @@ TEST(Fen, RebuildAgreesWithIncrementalFields) {
     EXPECT_EQ(board.piece_count[WHITE], 8);
     set_position(nullptr);
 }
+
+#include "board/makemove.h"
+#include "shell/notation.h"
+
+// A game as long as the stack allows refuses the next move with a message
+// instead of running the search off the end of the game stack.
+TEST(GameStack, FullGameRefusesMoves) {
+    set_position(nullptr);
+    while (game_moves_made() < GAME_MOVES_MAX) make_move(0);
+    char text[] = "e4";
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(parse_move(text, 1), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Game too long: no room for more moves.\n");
+    EXPECT_EQ(game_moves_made(), (int)GAME_MOVES_MAX);
+    set_position(nullptr);
+}
