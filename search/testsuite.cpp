@@ -237,8 +237,10 @@ void cmd_bench() {
 }
 
 void cmd_sort() {
-    SEARCH_BLOCK sb;
-    memset(&sb, 0, sizeof sb);
+    // The picker reads the parent block for the previous move: give it an empty one.
+    SEARCH_BLOCK blocks[2];
+    memset(blocks, 0, sizeof blocks);
+    SEARCH_BLOCK &sb = blocks[1];
     sb.ply = 0;
     sb.stage = STAGE_HASH;
     sb.hash_move = 0;

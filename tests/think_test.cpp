@@ -246,3 +246,16 @@ TEST(Bench, PinnedNodeCounts) {
     }
     set_position(nullptr);
 }
+
+// The picker's order: best score first, equal scores in generation order.
+TEST(Sort, StartPositionAndACapture) {
+    TRANSCRIPT t = run_engine("sort\n");
+    std::string out = after_banner(t.out);
+    EXPECT_EQ(out.rfind("(vek)1.    a3:  2000\n   b3:  2000\n", 0), 0u) << out;
+    EXPECT_NE(out.find("   h4:  2000\n  Na3:  2000\n  Nc3:  2000\n  Nf3:  2000\n  Nh3:  2000\n(vek)1. "),
+              std::string::npos);
+    EXPECT_EQ(count_matches(out, ":  2000\n"), 20);
+    // An undefended queen taken by a pawn comes first: 5200 + 1200 + history.
+    t = run_engine("setboard 4k3/8/8/3q4/4P3/8/8/4K3 w - - 0 1\nsort\n");
+    EXPECT_NE(after_banner(t.out).find("(vek)1. (vek)1.  exd5:  6400\n"), std::string::npos) << t.out;
+}
