@@ -23,7 +23,7 @@ fi
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
 
-vek_out=$(cd "$WORK" && printf 'bench\nexit\n' | "$VEK")
+vek_out=$(cd "$WORK" && echo bench | "$VEK")  # no more input: a waiting line would stop the benchmark
 vek_nodes=$(grep -o 'Total nodes=[0-9]*' <<<"$vek_out" | cut -d= -f2)
 vek_time=$(grep -o 'Total time=[0-9.:]*' <<<"$vek_out" | cut -d= -f2)
 vek_nps=$(grep -o 'Nodes per second=[0-9]*' <<<"$vek_out" | cut -d= -f2)
