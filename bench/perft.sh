@@ -63,7 +63,7 @@ sf_perft() {  # fen depth -> "nodes milliseconds"
     echo "$nodes $(( (t1 - t0) / 1000000 ))"
 }
 
-nps() { awk -v n="$1" -v ms="$2" 'BEGIN { printf "%.0f", ms > 0 ? n * 1000 / ms : 0 }'; }
+nps() { awk -v n="$1" -v ms="$2" 'BEGIN { printf "%.0f", (ms > 0 ? n * 1000 / ms : 0) }'; }
 
 declare -A best
 printf '%-9s %-10s %-5s %12s %9s %14s\n' round engine test nodes ms nps
@@ -85,5 +85,5 @@ echo
 printf '%-9s %16s %16s %8s\n' test "vek nps" "stockfish nps" ratio
 for test in start kiwipete; do
     v=${best[vek-$test]}; s=${best[stockfish-$test]}
-    printf '%-9s %16s %16s %8s\n' $test "$v" "$s" "$(awk -v v="$v" -v s="$s" 'BEGIN { printf "%.3f", s > 0 ? v / s : 0 }')"
+    printf '%-9s %16s %16s %8s\n' $test "$v" "$s" "$(awk -v v="$v" -v s="$s" 'BEGIN { printf "%.3f", (s > 0 ? v / s : 0) }')"
 done

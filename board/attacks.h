@@ -27,23 +27,23 @@ extern const int8_t promotion_rank[2];
 void init_step_tables();
 void init_sliding_tables();
 
-inline int line_index(BITBOARD occupancy, int square, int line) {
+inline int line_index(BITBOARD occupancy, unsigned square, int line) {
     BITBOARD m = occupancy & line_mask_bb[square][line];
     uint32_t lo = (uint32_t)m, hi = (uint32_t)(m >> 32);
     if (line == LINE_FILE) return (int)(((lo | (hi << 3)) * 0x01041041u) >> 26);
     return (int)(((lo | hi) * 0x02020202u) >> 26);
 }
-inline BITBOARD rank_attacks(int s, BITBOARD o) { return line_attacks_bb[s][LINE_RANK][line_index(o, s, LINE_RANK)]; }
-inline BITBOARD diagonal_attacks(int s, BITBOARD o) {
+inline BITBOARD rank_attacks(unsigned s, BITBOARD o) { return line_attacks_bb[s][LINE_RANK][line_index(o, s, LINE_RANK)]; }
+inline BITBOARD diagonal_attacks(unsigned s, BITBOARD o) {
     return line_attacks_bb[s][LINE_DIAGONAL][line_index(o, s, LINE_DIAGONAL)];
 }
-inline BITBOARD anti_diagonal_attacks(int s, BITBOARD o) {
+inline BITBOARD anti_diagonal_attacks(unsigned s, BITBOARD o) {
     return line_attacks_bb[s][LINE_ANTI_DIAGONAL][line_index(o, s, LINE_ANTI_DIAGONAL)];
 }
-inline BITBOARD file_attacks(int s, BITBOARD o) { return line_attacks_bb[s][LINE_FILE][line_index(o, s, LINE_FILE)]; }
-inline BITBOARD bishop_attacks(int s, BITBOARD o) { return diagonal_attacks(s, o) | anti_diagonal_attacks(s, o); }
-inline BITBOARD rook_attacks(int s, BITBOARD o) { return rank_attacks(s, o) | file_attacks(s, o); }
-inline BITBOARD queen_attacks(int s, BITBOARD o) { return bishop_attacks(s, o) | rook_attacks(s, o); }
+inline BITBOARD file_attacks(unsigned s, BITBOARD o) { return line_attacks_bb[s][LINE_FILE][line_index(o, s, LINE_FILE)]; }
+inline BITBOARD bishop_attacks(unsigned s, BITBOARD o) { return diagonal_attacks(s, o) | anti_diagonal_attacks(s, o); }
+inline BITBOARD rook_attacks(unsigned s, BITBOARD o) { return rank_attacks(s, o) | file_attacks(s, o); }
+inline BITBOARD queen_attacks(unsigned s, BITBOARD o) { return bishop_attacks(s, o) | rook_attacks(s, o); }
 
 // Attacks of a piece of `kind` on `square` with the board's current occupancy.
 BITBOARD piece_attacks(int kind, int square);

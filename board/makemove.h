@@ -35,9 +35,10 @@ inline int board_is_en_passant(int f, int t, int ep, int captured) {
 
 // m = 0 is the null move; it always succeeds.
 [[gnu::always_inline]] inline int make_move(MOVE mv) {
-    const int m = board.side_to_move, o = m ^ 1;
+    // Unsigned locals: as indices they need no sign extension.
+    const unsigned m = (uint8_t)board.side_to_move, o = m ^ 1;
     GAME_ENTRY *e = board.game_top;
-    const int old_ep = board.ep_square, old_castle = board.castle_status;
+    const unsigned old_ep = (unsigned)board.ep_square, old_castle = (unsigned)board.castle_status;
     HASHKEY key = board.hashkey;
 
     // 1-2. Save what cannot be recomputed on the way back.
@@ -65,14 +66,14 @@ inline int board_is_en_passant(int f, int t, int ep, int captured) {
     }
 
     // 4.
-    const int f = move_from(mv), t = move_to(mv);
-    const int c = board.piece[t], k = board.piece[f];
+    const unsigned f = (mv >> 6) & 63, t = mv & 63;
+    const unsigned c = board.piece[t], k = board.piece[f];
     const BITBOARD fb = square_bb[f], tb = square_bb[t], ftb = fb | tb;
     e->capture = (PIECE)c;
     board.fifty_move_count++;
 
     // 5. Castling rights (the side and the old en-passant term are done).
-    const int castle = old_castle & castle_mask[f] & castle_mask[t];
+    const unsigned castle = old_castle & (unsigned)castle_mask[f] & (unsigned)castle_mask[t];
     if (castle != old_castle) {
         board.castle_status = castle;
         key ^= zobrist_castle[old_castle] ^ zobrist_castle[castle];
@@ -137,7 +138,7 @@ inline int board_is_en_passant(int f, int t, int ep, int captured) {
     board.pawn_hashkey = e->pawn_hashkey;
 
     // 3. Back to the side that made the move.
-    const int m = board.opponent;
+    const unsigned m = (uint8_t)board.opponent;
     board.side_to_move = (COLOR)m;
     board.opponent = (COLOR)(m ^ 1);
     board.move_count -= m;
@@ -147,13 +148,13 @@ inline int board_is_en_passant(int f, int t, int ep, int captured) {
     if ((mv & MOVE_MASK) == 0) return;
 
     // 5-7. The piece goes back and the captured piece returns, or t empties.
-    const int f = move_from(mv), t = move_to(mv), c = e->capture;
-    const int k = board.piece[t];
+    const unsigned f = (mv >> 6) & 63, t = mv & 63, c = e->capture;
+    const unsigned k = board.piece[t];
     const BITBOARD fb = square_bb[f], tb = square_bb[t];
     board.piece[f] = (PIECE)k;
     board.color[f] = (COLOR)m;
     board.piece[t] = (PIECE)c;
-    board.color[t] = (COLOR)(c == EMPTY ? NO_SIDE : m ^ 1);
+    board.color[t] = (COLOR)(c == EMPTY ? (unsigned)NO_SIDE : m ^ 1);
     board.color_bb[m] ^= fb | tb;
     board.piece_bb[k] ^= fb | tb;
     if (c == EMPTY) {

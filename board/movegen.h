@@ -20,7 +20,8 @@ int is_valid_move(MOVE m);
 int is_valid_move_core(MOVE m, int to, int from);
 
 // Inline: make_move asks it once per move.
-inline int is_attacked(int s, int c) {
+inline int is_attacked(int square, int color) {
+    const unsigned s = (unsigned)square, c = (unsigned)color;
     const BITBOARD them = board.color_bb[c];
     const BITBOARD *pb = board.piece_bb;
     if (((pawn_attacks_bb[c ^ 1][s] & pb[PAWN]) | (knight_moves_bb[s] & pb[KNIGHT]) | (king_moves_bb[s] & pb[KING])) &
