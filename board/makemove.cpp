@@ -8,17 +8,6 @@ static inline void board_castle_rook(int f, int t, int *rook_from, int *rook_to)
     *rook_to = t > f ? f + 1 : f - 1;
 }
 
-HASHKEY board_take_captured(int t, int c, int o) {
-    board.fifty_move_count = 0;
-    board.color_bb[o] ^= 1ULL << t;
-    board.piece_bb[c] ^= 1ULL << t;
-    if (c == PAWN)
-        board.pawn_hashkey ^= zobrist_piece[o][PAWN][t];
-    else
-        board.piece_count[o]--;
-    return zobrist_piece[o][c][t];
-}
-
 HASHKEY board_take_en_passant(int s, int o) {
     BITBOARD sb = 1ULL << s;
     board.occupied_bb ^= sb;

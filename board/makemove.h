@@ -8,15 +8,14 @@
 // attacked. unmake_move pops the entry and reverses the move; the scalars come
 // back by copy. Both are defined here, inline, because they run at every node
 // of the search and of perft, where a call costs a fair share of the work; the
-// rare steps (captures, castling rooks, en passant, promotions) are out of
-// line in makemove.cpp.
+// rare steps (castling rooks, en passant, promotions, the return of a captured
+// piece) are out of line in makemove.cpp.
 
 #include "board/attacks.h"
 #include "board/board.h"
 #include "board/movegen.h"
 
 // The out-of-line steps; each of make_move's returns its change of hashkey.
-HASHKEY board_take_captured(int t, int c, int o);
 HASHKEY board_take_en_passant(int s, int o);
 HASHKEY board_promote(int t, int p, int m);
 HASHKEY board_move_castle_rook(int f, int t, int m);
@@ -80,7 +79,16 @@ inline int board_is_en_passant(int f, int t, int ep, int captured) {
     }
 
     // 6. The captured piece leaves; occupied_bb keeps t.
-    if (c != EMPTY) key ^= board_take_captured(t, c, o);
+    if (c != EMPTY) {
+        board.fifty_move_count = 0;
+        board.color_bb[o] ^= tb;
+        board.piece_bb[c] ^= tb;
+        key ^= zobrist_piece[o][c][t];
+        if (c == PAWN)
+            board.pawn_hashkey ^= zobrist_piece[o][PAWN][t];
+        else
+            board.piece_count[o]--;
+    }
 
     // 7. The piece moves.
     board.occupied_bb = (board.occupied_bb & ~fb) | tb;

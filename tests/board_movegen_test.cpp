@@ -117,7 +117,9 @@ TEST(MoveGen, EvasionsAreCompleteAndKingMovesLegal) {
         for (MOVE *m = ev; m < ev_end; m++) {
             int king_move = move_from(*m) == board.king_square[(int)board.side_to_move];
             int legal = is_legal(*m);
-            if (king_move) EXPECT_TRUE(legal) << fen << " " << board_list_text(m, m + 1);
+            if (king_move) {
+                EXPECT_TRUE(legal) << fen << " " << board_list_text(m, m + 1);
+            }
             if (make_move(*m)) {
                 unmake_move();
                 ev_legal += board_list_text(m, m + 1) + " ";

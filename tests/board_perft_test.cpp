@@ -153,7 +153,9 @@ TEST(PerftCommands, DivideTotalsEqualPerft) {
         EXPECT_EQ(divide_sum(t.out, &lines), r.total) << t.out;
         EXPECT_EQ(lines, 20) << t.out;
         EXPECT_NE(t.out.find("moves=" + std::to_string(r.total) + " time="), std::string::npos) << t.out;
-        if (r.each) EXPECT_EQ(count_lines(t.out, "=" + std::to_string(r.each) + "\n"), 20) << t.out;
+        if (r.each) {
+            EXPECT_EQ(count_lines(t.out, "=" + std::to_string(r.each) + "\n"), 20) << t.out;
+        }
     }
 }
 
