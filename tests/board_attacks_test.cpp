@@ -195,3 +195,19 @@ TEST(Attacks, PieceAttacksUseTheBoardOccupancy) {
     EXPECT_EQ(piece_attacks(EMPTY, sqi("a1")), 0u);
     set_position(nullptr);
 }
+
+// The processor's bit scan against the folded-multiply table it replaced.
+TEST(Attacks, BitScanMatchesTheTableMethod) {
+    EXPECT_EQ(first_bit(0), 63);
+    EXPECT_EQ(first_bit_table(0), 63);
+    uint64_t state = 4242;
+    for (int s = 0; s < 64; s++) {
+        ASSERT_EQ(first_bit(1ULL << s), s);
+        ASSERT_EQ(first_bit_table(1ULL << s), s);
+        ASSERT_EQ(first_bit(~0ULL << s), first_bit_table(~0ULL << s));
+    }
+    for (int n = 0; n < 10000; n++) {
+        BITBOARD b = test_random(state) & test_random(state);
+        ASSERT_EQ(first_bit(b), first_bit_table(b)) << b;
+    }
+}
