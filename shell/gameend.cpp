@@ -39,11 +39,17 @@ int gameend_occurrences() {
 }
 
 // Neither side can ever mate: no pawn, rook or queen, and at most one minor
-// piece each (two bishops or a bishop and a knight could still mate).
+// piece each, and those only a lone minor or bishops all on squares of one
+// colour. Knight against knight or bishops of opposite colours can still end in
+// mate, and a GUI that checks draw claims forfeits a false one.
 static int gameend_no_mating_material() {
     if (board.piece_bb[PAWN] | board.piece_bb[ROOK] | board.piece_bb[QUEEN]) return 0;
     BITBOARD minors = board.piece_bb[KNIGHT] | board.piece_bb[BISHOP];
-    return bit_count(minors & board.color_bb[WHITE]) <= 1 && bit_count(minors & board.color_bb[BLACK]) <= 1;
+    if (bit_count(minors & board.color_bb[WHITE]) > 1 || bit_count(minors & board.color_bb[BLACK]) > 1) return 0;
+    if (bit_count(minors) <= 1) return 1;
+    const BITBOARD dark_squares = 0xAA55AA55AA55AA55ULL;
+    BITBOARD bishops = board.piece_bb[BISHOP];
+    return board.piece_bb[KNIGHT] == 0 && ((bishops & dark_squares) == 0 || (bishops & ~dark_squares) == 0);
 }
 
 // Mate and stalemate come first, so a mate on the hundredth half-move is a mate.

@@ -50,9 +50,11 @@ TEST(GameEnd, ResultsAndPrecedence) {
         {"king against king", "4k3/8/8/8/8/8/8/4K3 w - - 0 1", {}, RESULT_NO_MATERIAL},
         {"king and bishop against king", "4k3/8/8/8/8/8/8/2B1K3 b - - 0 1", {}, RESULT_NO_MATERIAL},
         {"king and knight against king", "4k3/8/8/8/8/8/8/1N2K3 w - - 0 1", {}, RESULT_NO_MATERIAL},
-        {"bishop against bishop, opposite colours", "2b1k3/8/8/8/8/8/8/2B1K3 w - - 0 1", {}, RESULT_NO_MATERIAL},
+        // Mate is still possible here, so claiming a draw would be false.
+        {"bishop against bishop, opposite colours", "2b1k3/8/8/8/8/8/8/2B1K3 w - - 0 1", {}, RESULT_NONE},
         {"bishop against bishop, same colours", "3bk3/8/8/8/8/8/8/2B1K3 w - - 0 1", {}, RESULT_NO_MATERIAL},
-        {"knight against bishop", "3bk3/8/8/8/8/8/8/1N2K3 w - - 0 1", {}, RESULT_NO_MATERIAL},
+        {"knight against bishop", "3bk3/8/8/8/8/8/8/1N2K3 w - - 0 1", {}, RESULT_NONE},
+        {"knight against knight", "1n2k3/8/8/8/8/8/8/1N2K3 w - - 0 1", {}, RESULT_NONE},
         {"a capture leaving bare kings", "4k3/8/8/8/8/8/8/3qK3 w - - 0 1", {"e1d1"}, RESULT_NO_MATERIAL},
         {"two knights", "4k3/8/8/8/8/8/8/1N2KN2 w - - 0 1", {}, RESULT_NONE},
         {"two bishops", "4k3/8/8/8/8/8/8/2B1KB2 w - - 0 1", {}, RESULT_NONE},
