@@ -151,12 +151,17 @@ void log_write(const char *text) {
     if (shell.log_file) fputs(text, shell.log_file);
 }
 
+static int line_open = 0;  // the last text printed did not end its line
+
+int print_line_open() { return line_open; }
+
 void print(const char *format, ...) {
     char text[512];
     va_list ap;
     va_start(ap, format);
     size_t len = format_text(text, sizeof text, format, &ap);
     va_end(ap);
+    if (len > 0) line_open = text[len - 1] != '\n';
     fwrite(text, 1, len, stdout);
     if (shell.log_file) fwrite(text, 1, len, shell.log_file);
 }

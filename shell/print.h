@@ -14,6 +14,7 @@
 void print(const char *format, ...);
 void sprint(char *destination, size_t size, const char *format, ...);
 void log_write(const char *text);  // to the log alone (typed input lines)
+int print_line_open();             // 1 when the last printed text did not end its line
 
 const char *value_text(int value);
 const char *time_text(int milliseconds);

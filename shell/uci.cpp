@@ -13,6 +13,7 @@
 enum { UCI_FEN_BUFFER = 256 };
 
 void cmd_uci() {
+    if (print_line_open()) print("\n");  // the console prompt must not run into "id name"
     shell.mode = MODE_UCI;
     notation = NOTATION_COORDINATE;
     install_commands();

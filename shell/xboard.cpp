@@ -15,7 +15,10 @@
 
 int ics_on = 0;
 
+// A GUI reads whole lines: the console prompt before this command must not
+// run into the first protocol line.
 void cmd_xboard() {
+    if (print_line_open()) print("\n");
     shell.mode = MODE_XBOARD;
     install_commands();
 }

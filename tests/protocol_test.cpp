@@ -30,18 +30,19 @@ TEST(Xboard, Transcripts) {
         const char *input, *output;
         int status;
     } cases[] = {
-        {"xboard\nprotover 2\n", "(vek)1. ", 0},
-        {"xboard\nprotover 1\nping 1\n", "(vek)1. tellusererror Only protover > 2 supported.\n", 1},
+        // The prompt before `xboard` gets its line end, so the GUI reads clean lines.
+        {"xboard\nprotover 2\n", "(vek)1. \n", 0},
+        {"xboard\nprotover 1\nping 1\n", "(vek)1. \ntellusererror Only protover > 2 supported.\n", 1},
         {"xboard\nprotover\nping\nping 1 2\nics\n",
-         "(vek)1. Usage: protover protocol_version\nUsage: ping ping_number\nUsage: ping ping_number\n"
+         "(vek)1. \nUsage: protover protocol_version\nUsage: ping ping_number\nUsage: ping ping_number\n"
          "Usage: ics ics_host\n",
          0},
         {"xboard\nforce\nping 7\nics -\nics freechess.org\n",
-         "(vek)1. pong 7\ntellall Hello! This is VEK 0.9.1187 QX playing (a computer program).\n", 0},
-        {"xboard\nping 0\n", "(vek)1. ", 0},  // 0 means nothing pending
-        {"xboard\nforce\n.\n", "(vek)1. stat01: 0 0 0 20 20 NULL\n", 0},
-        {"xboard\nforce\nremove\n", "(vek)1. Illegal move (unrecognizable): remove\n", 0},
-        {"notation coord\nxboard\nprotover 2\n", "(vek)1. (vek)1. ", 0},
+         "(vek)1. \npong 7\ntellall Hello! This is VEK 0.9.1187 QX playing (a computer program).\n", 0},
+        {"xboard\nping 0\n", "(vek)1. \n", 0},  // 0 means nothing pending
+        {"xboard\nforce\n.\n", "(vek)1. \nstat01: 0 0 0 20 20 NULL\n", 0},
+        {"xboard\nforce\nremove\n", "(vek)1. \nIllegal move (unrecognizable): remove\n", 0},
+        {"notation coord\nxboard\nprotover 2\n", "(vek)1. (vek)1. \n", 0},
     };
     for (auto &c : cases) {
         TRANSCRIPT t = run_engine(c.input);
@@ -98,14 +99,14 @@ TEST(Uci, Transcripts) {
     struct {
         const char *input, *output;
     } cases[] = {
-        {"uci\n", "(vek)1. id name VEK0.9.1187 QX author Ardelux\nuciok\n"},
+        {"uci\n", "(vek)1. \nid name VEK0.9.1187 QX author Ardelux\nuciok\n"},
         {"uci\nisready\nregister\nsetoption name Hash value 64\ndebug on\nstop\n",
-         "(vek)1. id name VEK0.9.1187 QX author Ardelux\nuciok\nreadyok\n"},
+         "(vek)1. \nid name VEK0.9.1187 QX author Ardelux\nuciok\nreadyok\n"},
         {"uci\nposition fen 7k/8/8/8/8/8/8/KR6 w - - 0 1 moves a1a2\nposition startpos moves e2e4\n",
-         "(vek)1. id name VEK0.9.1187 QX author Ardelux\nuciok\n"},
+         "(vek)1. \nid name VEK0.9.1187 QX author Ardelux\nuciok\n"},
         // The result of a finished game shows at the top of every pass, as everywhere.
         {"uci\nposition fen 8/8/8/8/8/8/8/K6k w - - 0 1\n",
-         "(vek)1. id name VEK0.9.1187 QX author Ardelux\nuciok\n1/2-1/2 {Draw by insufficient material}\n"},
+         "(vek)1. \nid name VEK0.9.1187 QX author Ardelux\nuciok\n1/2-1/2 {Draw by insufficient material}\n"},
     };
     for (auto &c : cases) {
         TRANSCRIPT t = run_engine(c.input);
