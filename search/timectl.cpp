@@ -180,7 +180,10 @@ void cmd_level() {
     long long base = read_number(tokens[2]) * 60000LL;
     const char *colon = strchr(tokens[2], ':');
     if (colon) base += read_number(colon + 1) * 1000LL;
-    set_time_control(moves, clamp_ms(base), clamp_ms(read_number(tokens[3]) * 1000LL));
+    // GUIs send fractional increments ("0.1"): read the seconds with their fraction.
+    double increment = strtod(tokens[3], nullptr);
+    if (!(increment > -1e6 && increment < 1e6)) increment = 0;
+    set_time_control(moves, clamp_ms(base), clamp_ms((long long)(increment * 1000.0)));
 }
 
 void cmd_st() {

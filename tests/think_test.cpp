@@ -48,6 +48,9 @@ TEST(TimeControl, LevelSettingsAndPeriods) {
     run_command("level 0 0 5");
     EXPECT_EQ(time_control.tc_fixed, 5000);
     EXPECT_EQ(time_control.tc_increment, 0);
+    run_command("level 0 0:10 0.1");  // XBoard's fractional increment
+    EXPECT_EQ(time_control.tc_increment, 100);
+    EXPECT_EQ(time_control.tc_base, 10000);
     run_command("st 7");
     EXPECT_EQ(time_control.tc_fixed, 7000);
     // Huge numbers saturate instead of wrapping into negative clocks.
