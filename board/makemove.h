@@ -11,9 +11,18 @@
 // rare steps (castling rooks, en passant, promotions, the return of a captured
 // piece) are out of line in makemove.cpp.
 
+#include <cstddef>
+#include <cstring>
+
 #include "board/attacks.h"
 #include "board/board.h"
 #include "board/movegen.h"
+
+static_assert(offsetof(BOARD, castle_status) == offsetof(BOARD, ep_square) + 4 &&
+                  offsetof(BOARD, fifty_move_count) == offsetof(BOARD, ep_square) + 8 &&
+                  offsetof(GAME_ENTRY, castle_status) == offsetof(GAME_ENTRY, ep_square) + 4 &&
+                  offsetof(GAME_ENTRY, fifty_move_count) == offsetof(GAME_ENTRY, ep_square) + 8,
+              "unmake_move copies the three scalars as one block");
 
 // The out-of-line steps; each of make_move's returns its change of hashkey.
 HASHKEY board_take_en_passant(int s, int o);
@@ -139,9 +148,10 @@ inline int board_is_en_passant(int f, int t, int ep, int captured) {
     GAME_ENTRY *e = board.game_top;
     if (e == board.game_stack) return;
     board.game_top = --e;
-    board.castle_status = e->castle_status;
-    board.ep_square = e->ep_square;
-    board.fifty_move_count = e->fifty_move_count;
+    // ep_square, castle_status and fifty_move_count lie side by side in both
+    // records; one copy stores them the way make_move loads them, so the next
+    // make_move's wide load is forwarded from this store instead of stalling.
+    memcpy(&board.ep_square, &e->ep_square, 3 * sizeof(int32_t));
     board.hashkey = e->hashkey;
     board.pawn_hashkey = e->pawn_hashkey;
 
