@@ -35,5 +35,10 @@ inline int is_attacked(int square, int color) {
 
 inline int in_check() { return is_attacked(board.king_square[(int)board.side_to_move], board.opponent); }
 
-// Largest number of moves one position can produce, with room to spare.
-enum { MAX_MOVES = 256 };
+// Room for the longest list gen_moves can write. A legal game reaches 218 moves,
+// but a position set up by FEN can hold any pieces: queens round the edge give
+// 279. A bound for any position: each destination is reached from at most 16
+// squares (the nearest piece along 8 lines, 8 knight jumps), each piece reaches
+// at most 27 squares, and promotions and castling add at most 74, so no list
+// is longer than about 720.
+enum { MAX_MOVES = 1024 };

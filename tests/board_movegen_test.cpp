@@ -2,12 +2,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "board/attacks.h"
 #include "board/makemove.h"
 #include "board/movegen.h"
+#include "board/perft.h"
+#include "shell/shell.h"
 #include "board_check.h"
 
 static int sqi(const char *name) { return (name[0] - 'a') + 8 * (name[1] - '1'); }
@@ -271,5 +274,29 @@ TEST(MoveGen, UnusableEnPassantSquareFromFen) {
     EXPECT_TRUE(board_check_fresh());
     unmake_move();
     EXPECT_TRUE(board_check_same(&before));
+    set_position(nullptr);
+}
+
+// A set-up position can give far more moves than a game: every buffer handed
+// to the generator must hold them (divide, perf, the move parser, the root).
+TEST(MoveGen, LongestListsFitTheBuffers) {
+    static const char *QUEENS_ROUND_THE_EDGE = "QQQQQQQK/Q6Q/Q4Q1Q/Q6Q/Q6Q/Q6Q/Q6Q/kQQQQQQQ w - - 0 1";
+    set_position(QUEENS_ROUND_THE_EDGE);
+    MOVE list[MAX_MOVES];
+    EXPECT_EQ(gen_moves(list) - list, 279);
+    EXPECT_EQ(perft_count(1, board.move_stack), 279u);
+    // The commands' own buffers, called as the console would call them.
+    testing::internal::CaptureStdout();
+    for (const char *line : {"perf 10", "divide 1"}) {
+        strcpy(command_text, line);
+        tokenize(" ");
+        if (line[4] == ' ')
+            cmd_perf();
+        else
+            cmd_divide();
+    }
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("moves=2790 rate="), std::string::npos) << out;
+    EXPECT_NE(out.find("moves=279 time="), std::string::npos) << out;
     set_position(nullptr);
 }
