@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "board/board.h"
+#include "board/movegen.h"
 
 struct ROOT_MOVE {
     MOVE move;
@@ -19,7 +20,8 @@ struct ROOT_MOVE {
     MOVE line[128];      // its principal variation, saved when it became best
 };
 
-enum { ROOT_MOVES_MAX = 256 };
+// A set-up position can have far more legal moves than a game ever reaches.
+enum { ROOT_MOVES_MAX = MAX_MOVES };
 
 extern ROOT_MOVE root_moves[ROOT_MOVES_MAX];
 extern int root_count;

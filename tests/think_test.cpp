@@ -262,3 +262,14 @@ TEST(Sort, StartPositionAndACapture) {
     t = run_engine("setboard 4k3/8/8/3q4/4P3/8/8/4K3 w - - 0 1\nsort\n");
     EXPECT_NE(after_banner(t.out).find("(vek)1. (vek)1.  exd5:  6400\n"), std::string::npos) << t.out;
 }
+
+// Far more legal moves than any game reaches: the root list must hold them all.
+TEST(Thinking, RootListOfAHugeSetUpPosition) {
+    set_position("QQQQQQQK/Q6Q/Q4Q1Q/Q6Q/Q6Q/Q6Q/Q6Q/kQQQQQQQ w - - 0 1");
+    build_root_list();
+    EXPECT_EQ(root_count, 279);
+    set_position("R6R/3Q4/1Q4Q1/4Q3/2Q4Q/Q4Q2/pp1Q4/kBNN1KB1 w - - 0 1");  // 218 moves
+    build_root_list();
+    EXPECT_EQ(root_count, 218);
+    set_position(nullptr);
+}
