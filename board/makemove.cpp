@@ -28,17 +28,22 @@ HASHKEY board_promote(int t, int p, int m) {
     return zobrist_piece[m][PAWN][t] ^ zobrist_piece[m][p][t];
 }
 
-HASHKEY board_move_castle_rook(int f, int t, int m) {
-    int rf, rt;
-    board_castle_rook(f, t, &rf, &rt);
-    BITBOARD rb = (1ULL << rf) | (1ULL << rt);
+// Moves the castling rook of a king move f-t from `from` to `to` on the board.
+static void board_shift_rook(int from, int to, int m) {
+    BITBOARD rb = (1ULL << from) | (1ULL << to);
     board.occupied_bb ^= rb;
     board.color_bb[m] ^= rb;
     board.piece_bb[ROOK] ^= rb;
-    board.piece[rf] = EMPTY;
-    board.color[rf] = NO_SIDE;
-    board.piece[rt] = ROOK;
-    board.color[rt] = (COLOR)m;
+    board.piece[from] = EMPTY;
+    board.color[from] = NO_SIDE;
+    board.piece[to] = ROOK;
+    board.color[to] = (COLOR)m;
+}
+
+HASHKEY board_move_castle_rook(int f, int t, int m) {
+    int rf, rt;
+    board_castle_rook(f, t, &rf, &rt);
+    board_shift_rook(rf, rt, m);
     return zobrist_piece[m][ROOK][rf] ^ zobrist_piece[m][ROOK][rt];
 }
 
@@ -70,12 +75,5 @@ void board_put_back_en_passant(int s, int o) {
 void board_unmove_castle_rook(int f, int t, int m) {
     int rf, rt;
     board_castle_rook(f, t, &rf, &rt);
-    BITBOARD rb = (1ULL << rf) | (1ULL << rt);
-    board.occupied_bb ^= rb;
-    board.color_bb[m] ^= rb;
-    board.piece_bb[ROOK] ^= rb;
-    board.piece[rt] = EMPTY;
-    board.color[rt] = NO_SIDE;
-    board.piece[rf] = ROOK;
-    board.color[rf] = (COLOR)m;
+    board_shift_rook(rt, rf, m);
 }

@@ -11,7 +11,7 @@
 
 static const char CONVERSION_LETTERS[] = "BcCEfiILMpPRsSTuVxX%";
 
-// Turns the collected specification into a printf one ending in `letter`,
+// Turns the collected conversion into a printf one ending in `letter`,
 // dropping an `l` (used by %lM and %lI only) when `drop_l` is set.
 static void respec(char *out, const char *spec, size_t spec_len, const char *letter, int drop_l) {
     size_t k = 0;
