@@ -105,18 +105,9 @@ static int untimed_search() {
 static int input_stops_search() {
     if (shell.input_line[0]) return 1;
     if (!input_line_waiting()) return input_at_eof() && untimed_search();
-    int r = input_read_line(shell.input_line, sizeof shell.input_line);
-    if (r == INPUT_EOF) {
-        shell.input_line[0] = 0;
-        return untimed_search();
-    }
-    if (r == INPUT_TOO_LONG) {
-        shell.input_line[0] = 0;
-        print("Line too long (more than %i characters): ignored.\n", (int)LINE_MAX_CHARS);
-        return 0;
-    }
-    log_write(shell.input_line);
-    log_write("\n");
+    int r = read_standard_input_line();
+    if (r == INPUT_EOF) return untimed_search();
+    if (r == INPUT_TOO_LONG) return 0;
     if (dispatch(shell.input_line) == 1) {
         shell.input_line[0] = 0;
         return 0;
@@ -154,15 +145,6 @@ int stop_test() {
     if (node_limit != 0 && nodes + qnodes > node_limit) return 1;
     if (tc.tc_fixed != 0 && elapsed > tc.tc_fixed) return 1;
     return 0;
-}
-
-// Leading decimal number of a word (0 if none), kept within a range that the
-// millisecond arithmetic cannot overflow.
-static long long read_number(const char *text) {
-    long long v = strtoll(text, nullptr, 10);
-    if (v > 1000000000LL) v = 1000000000LL;
-    if (v < -1000000000LL) v = -1000000000LL;
-    return v;
 }
 
 static int clamp_ms(long long v) {

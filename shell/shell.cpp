@@ -137,6 +137,10 @@ static void switch_to_standard_input() {
     shell.from_file = 0;
 }
 
+static void print_line_too_long() {
+    print("Line too long (more than %i characters): ignored.\n", (int)LINE_MAX_CHARS);
+}
+
 // One line of a command file; 0 at its end. Overlong lines are skipped whole.
 static int read_file_line() {
     static char *buffer = nullptr;
@@ -146,13 +150,25 @@ static int read_file_line() {
         if (n < 0) return 0;
         while (n > 0 && (buffer[n - 1] == '\n' || buffer[n - 1] == '\r')) n--;
         if (n > LINE_MAX_CHARS) {
-            print("Line too long (more than %i characters): ignored.\n", (int)LINE_MAX_CHARS);
+            print_line_too_long();
             continue;
         }
         memcpy(shell.input_line, buffer, (size_t)n);
         shell.input_line[n] = 0;
         return 1;
     }
+}
+
+int read_standard_input_line() {
+    int r = input_read_line(shell.input_line, sizeof shell.input_line);
+    if (r == INPUT_LINE) {
+        log_write(shell.input_line);
+        log_write("\n");
+        return r;
+    }
+    shell.input_line[0] = 0;
+    if (r == INPUT_TOO_LONG) print_line_too_long();
+    return r;
 }
 
 int read_line() {
@@ -162,15 +178,18 @@ int read_line() {
         print_prompt();
     }
     for (;;) {
-        int r = input_read_line(shell.input_line, sizeof shell.input_line);
+        int r = read_standard_input_line();
         if (r == INPUT_EOF) exit(0);
-        if (r == INPUT_LINE) break;
-        print("Line too long (more than %i characters): ignored.\n", (int)LINE_MAX_CHARS);
+        if (r == INPUT_LINE) return 1;
         print_prompt();
     }
-    log_write(shell.input_line);
-    log_write("\n");
-    return 1;
+}
+
+long long read_number(const char *text) {
+    long long v = strtoll(text, nullptr, 10);
+    if (v > 1000000000LL) v = 1000000000LL;
+    if (v < -1000000000LL) v = -1000000000LL;
+    return v;
 }
 
 void cmd_nothing() {}

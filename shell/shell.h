@@ -59,6 +59,12 @@ int dispatch(const char *line);
 void install_commands();
 void print_prompt();
 int read_line();  // 1: a line is in input_line; ends the program at the end of standard input
+// One line of standard input into input_line, logged; INPUT_TOO_LONG and
+// INPUT_EOF (shell/input.h) leave input_line empty.
+int read_standard_input_line();
+// Leading decimal number of a word (0 if none), saturated at +-10^9 so that
+// millisecond arithmetic on it cannot overflow.
+long long read_number(const char *text);
 void engine_init_tables();  // tables, keys and the command hash, without any output
 void shell_init();
 void main_loop();

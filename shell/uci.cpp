@@ -86,9 +86,7 @@ void cmd_position() {
 // The value after a keyword, if there is one.
 static int next_number(int *i, long long *value) {
     if (*i + 1 >= token_count) return 0;
-    *value = strtoll(tokens[++*i], nullptr, 10);
-    if (*value > 1000000000LL) *value = 1000000000LL;
-    if (*value < -1000000000LL) *value = -1000000000LL;
+    *value = read_number(tokens[++*i]);
     return 1;
 }
 
