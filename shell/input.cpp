@@ -99,8 +99,9 @@ int input_line_waiting() {
         if (!in_skipping) {
             if (memchr(in_buffer + in_head, '\n', in_tail - in_head)) return 1;
             if (in_tail - in_head >= LINE_MAX_CHARS + 1) return 1;  // overlong: let the reader discard it
+            if (in_eof && in_tail > in_head) return 1;  // the last line, without its newline
         }
-        if (round == 0 && !fill_buffer(0)) return 0;
+        if (round == 0) fill_buffer(0);
     }
     return 0;
 }
