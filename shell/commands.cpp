@@ -11,6 +11,7 @@
 #include "search/hash.h"
 #include "search/testsuite.h"
 #include "search/timectl.h"
+#include "search/tune.h"
 #include "shell/console.h"
 #include "shell/notation.h"
 #include "shell/shell.h"
@@ -60,7 +61,7 @@ static const COMMAND console_table[] = {
     {"st", "set VEK to think for a certain time each move", 0, cmd_st},
     {"test", "run VEK on an EPD test suite", 1, cmd_test},
     {"testeval", "test the symmetry of VEK's eval", 1, cmd_testeval},
-    {"tune", "Given a pgn file of good quality games, tune the evaluation function to best match the moves", 1, nullptr},
+    {"tune", "Given a pgn file of good quality games, tune the evaluation function to best match the moves", 1, cmd_tune},
     {"uci", nullptr, 1, cmd_uci},
     {"undo", "undoes a move", 1, cmd_undo},
     {"verify", nullptr, 0, cmd_verify},
