@@ -12,6 +12,7 @@
 #include "eval/pawns.h"
 #include "shell/commands.h"
 #include "shell/shell.h"
+#include "param_check.h"
 #include "transcript.h"
 
 static std::string run_command(const char *line) {
@@ -33,31 +34,7 @@ static std::vector<std::string> lines_of(const std::string &text) {
     return v;
 }
 
-static bool same_cells(const EVAL_PARAM *a, const EVAL_PARAM *b) {
-    for (int n = 0; n < EVAL_PARAM_ROWS; n++) {
-        int cells = a[n].dims == 0 ? 1 : a[n].dims == 1 ? a[n].size1 : a[n].size1 * a[n].size2;
-        for (int i = 0; i < cells; i++)
-            if (a[n].values[i] != b[n].values[i]) return false;
-    }
-    return true;
-}
-
-class EvalParams : public testing::Test {
-  protected:
-    EVAL_PARAM *defaults = nullptr;
-    void SetUp() override {
-        shell.mode = MODE_CONSOLE;
-        install_commands();
-        defaults = eval_param_set_make();
-        ASSERT_NE(defaults, nullptr);
-        eval_param_set_copy(defaults, eval_params);
-    }
-    void TearDown() override {
-        eval_param_set_copy(eval_params, defaults);
-        eval_param_set_free(defaults);
-        set_position(nullptr);
-    }
-};
+class EvalParams : public DefaultParamsTest {};
 
 TEST_F(EvalParams, TableShape) {
     struct {

@@ -14,6 +14,7 @@
 #include "search/hash.h"
 #include "search/tune.h"
 #include "shell/shell.h"
+#include "param_check.h"
 #include "transcript.h"
 
 static std::string fixture(const char *name) { return std::string(VEK_SOURCE_DIR) + "/tests/data/" + name; }
@@ -31,36 +32,18 @@ static int count_of(const std::string &text, const std::string &word) {
     return n;
 }
 
-static int cells_of(const EVAL_PARAM *row) {
-    return row->dims == 0 ? 1 : row->dims == 1 ? row->size1 : row->size1 * row->size2;
-}
-
-static bool same_cells(const EVAL_PARAM *a, const EVAL_PARAM *b) {
-    for (int n = 0; n < EVAL_PARAM_ROWS; n++)
-        for (int i = 0; i < cells_of(&eval_params[n]); i++)
-            if (a[n].values[i] != b[n].values[i]) return false;
-    return true;
-}
-
-// Keeps the default table and puts it back after each test.
-class Tune : public testing::Test {
+// Puts the default table back after each test, and the engine at rest.
+class Tune : public DefaultParamsTest {
   protected:
-    EVAL_PARAM *defaults = nullptr;
     void SetUp() override {
-        shell.mode = MODE_CONSOLE;
+        DefaultParamsTest::SetUp();
         shell.engine_state = ENGINE_IDLE;
-        install_commands();
-        defaults = eval_param_set_make();
-        ASSERT_NE(defaults, nullptr);
-        eval_param_set_copy(defaults, eval_params);
     }
     void TearDown() override {
-        eval_param_set_copy(eval_params, defaults);
-        eval_param_set_free(defaults);
+        DefaultParamsTest::TearDown();
         shell.engine_state = ENGINE_IDLE;
         shell.engine_side = BLACK;
         clear_search_tables();
-        set_position(nullptr);
     }
     // Opens a fixture quietly; the game count.
     int open_fixture(const char *name) {
@@ -114,7 +97,7 @@ TEST_F(Tune, ChangeFromAFixedDraw) {
         // Exactly one cell of the table moved.
         int changed = 0;
         for (int n = 0; n < EVAL_PARAM_ROWS; n++)
-            for (int i = 0; i < cells_of(&eval_params[n]); i++) changed += eval_params[n].values[i] != defaults[n].values[i];
+            for (int i = 0; i < param_cells(&eval_params[n]); i++) changed += eval_params[n].values[i] != defaults[n].values[i];
         EXPECT_EQ(changed, 1) << c.line;
     }
     // The Black half of the piece-square table follows once the caller re-derives it.
