@@ -287,14 +287,33 @@ TEST(TuneTranscript, EndOfInputEndsTuning) {
     EXPECT_EQ(tail[25].rfind("evalparam 24 ", 0), 0u) << tail[25];
 }
 
-// Lines typed while tuning runs wait for the end of the running iteration;
-// a word that is no tuning command is dropped with a hint, and `exit` ends
-// tuning, prints the best set and returns to the console.
+static std::string first_score_line(const std::string &out) {
+    size_t at = out.find("Score delta=");
+    return at == std::string::npos ? "" : out.substr(at, out.find('\n', at) - at);
+}
+
+// Lines typed while tuning runs wait for the end of the running iteration
+// (six real games: enough search steps for the search's input poll to come):
+// they never cut its searches short, so every fresh engine (whose generator
+// starts alike) scores its first iteration alike, whether input stays silent,
+// a line waits or input has ended. A word that is no tuning command is
+// dropped with a hint, and `exit` ends tuning, prints the best set and
+// returns to the console.
 TEST(TuneTranscript, ExitEndsTuningAfterTheRunningIteration) {
     std::string dir = scratch_dir();
-    write_file(dir, "blunder.pgn", read_file(fixture("tune_blunder.pgn")));
+    write_file(dir, "games.pgn", read_file(fixture("tune_games.pgn")));
+    ENGINE quiet = engine_start(dir);
+    engine_send(quiet, "tune games.pgn\n");
+    ASSERT_GE(engine_wait_for(quiet, "Score delta=", 60000), 0) << quiet.out;
+    ASSERT_GE(engine_wait_for(quiet, "\n", 10000, quiet.out.find("Score delta=")), 0);
+    engine_send(quiet, "exit\n");
+    ASSERT_GE(engine_wait_for(quiet, "evalparam 24 ", 60000), 0) << quiet.out;
+    EXPECT_EQ(engine_finish(quiet), 0);
+    std::string reference = first_score_line(quiet.out);
+    ASSERT_NE(reference, "");
+
     ENGINE e = engine_start(dir);
-    engine_send(e, "tune blunder.pgn\nhello\n");
+    engine_send(e, "tune games.pgn\nhello\n");
     ASSERT_GE(engine_wait_for(e, "Not a tuning command (\"exit\" ends tuning): hello\n", 60000), 0) << e.out;
     size_t mark = e.out.size();
     ASSERT_GE(engine_wait_for(e, "Score delta=", 60000, mark), 0) << e.out;
@@ -304,8 +323,10 @@ TEST(TuneTranscript, ExitEndsTuningAfterTheRunningIteration) {
     engine_send(e, "help\n");
     ASSERT_GE(engine_wait_for(e, "Given a pgn file", 10000, e.out.find("evalparam 24 ")), 0) << e.out;
     EXPECT_EQ(engine_finish(e), 0);
-    // Every iteration ends with its score line; the best set follows the last.
     std::string out = e.out;
+    EXPECT_EQ(first_score_line(out), reference);
+    EXPECT_EQ(first_score_line(run_engine("tune games.pgn\n", dir).out), reference);
+    // Every iteration ends with its score line; the best set follows the last.
     size_t last_score = out.rfind("Score delta=");
     auto tail = lines_of(out.substr(last_score));
     ASSERT_GE(tail.size(), 26u);
