@@ -9,6 +9,11 @@
 // changed set the new best. Between iterations the tuner reads a waiting line
 // of standard input: `exit` (or the end of input) ends it, and the best set
 // is printed as `evalparam` lines that restore it when fed back.
+//
+// A position is examined where the replay calls back with the winner to move,
+// which in a normally written game is before each move number, White to
+// move: so White's wins are examined move by move, Black's only where an
+// annotation or an unplayable token follows one of White's moves.
 
 #include <cstdint>
 
