@@ -28,13 +28,13 @@ clean:
 # the files are copied or removed, as packagers expect.
 PREFIX ?= /usr/local
 BINDIR ?= bin
-INSTALL_CONFIG = -DCMAKE_INSTALL_PREFIX=$(PREFIX) -DVEK_INSTALL_BINDIR=$(BINDIR)
+INSTALL_CONFIG = -DCMAKE_INSTALL_PREFIX="$(PREFIX)" -DVEK_INSTALL_BINDIR="$(BINDIR)"
 
 install:
 	cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release $(INSTALL_CONFIG) >/dev/null
 	cmake --build build/release -j $(JOBS)
-	DESTDIR=$(DESTDIR) cmake --install build/release
+	DESTDIR="$(DESTDIR)" cmake --install build/release
 
 uninstall:
 	cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release $(INSTALL_CONFIG) >/dev/null
-	DESTDIR=$(DESTDIR) cmake --build build/release --target uninstall
+	DESTDIR="$(DESTDIR)" cmake --build build/release --target uninstall

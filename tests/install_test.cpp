@@ -162,6 +162,14 @@ TEST(ManualPage, NamesEveryProtocolCommand) {
         }
 }
 
+TEST(ManualPage, CarriesTheVersion) {
+    std::string page = read_file(PAGE);
+    std::string version = std::string("VEK Version ") + VEK_VERSION;
+    EXPECT_EQ(page.rfind(".TH VEK 6 ", 0), 0u);
+    EXPECT_NE(page.find("\"VEK " + std::string(VEK_VERSION) + "\""), std::string::npos) << "title line";
+    EXPECT_NE(page.find(".IR \"" + version + "\" ,"), std::string::npos) << "--version";
+}
+
 // The text of every "Usage: ..." string literal in the engine's sources, with
 // adjacent literals joined and the line end dropped.
 static std::vector<std::string> source_usage_lines() {
