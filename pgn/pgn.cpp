@@ -401,6 +401,7 @@ int open_pgn(const char *name) {
         game_db = (GAME_RECORD *)calloc((size_t)count, sizeof(GAME_RECORD));
         if (!game_db) {
             print("Not enough memory for %i games: no database loaded.\n", (int)count);
+            pgn_close_database();
             return 0;
         }
     }
