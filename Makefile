@@ -2,10 +2,11 @@
 #   make run    build the engine (optimised) and start it at its console
 #   make test   build everything with the sanitizers and run every test
 #   make build  build the optimised engine only
+#   make install / make uninstall   PREFIX (/usr/local), BINDIR (bin), DESTDIR
 
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: build run test clean
+.PHONY: build run test clean install uninstall
 
 build:
 	cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release >/dev/null
@@ -21,3 +22,19 @@ test:
 
 clean:
 	rm -rf build
+
+# The prefix and the binary's directory are configured into the release tree,
+# so that uninstall removes what install put there; DESTDIR is only read when
+# the files are copied or removed, as packagers expect.
+PREFIX ?= /usr/local
+BINDIR ?= bin
+INSTALL_CONFIG = -DCMAKE_INSTALL_PREFIX="$(PREFIX)" -DVEK_INSTALL_BINDIR="$(BINDIR)"
+
+install:
+	cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release $(INSTALL_CONFIG) >/dev/null
+	cmake --build build/release -j $(JOBS)
+	DESTDIR="$(DESTDIR)" cmake --install build/release
+
+uninstall:
+	cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release $(INSTALL_CONFIG) >/dev/null
+	DESTDIR="$(DESTDIR)" cmake --build build/release --target uninstall

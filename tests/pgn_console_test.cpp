@@ -1,7 +1,11 @@
 // open, load and save at the console of the real engine, with bad input of every kind.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 
 #include "transcript.h"
@@ -82,6 +86,26 @@ TEST(PgnConsole, BinaryFiles) {
     EXPECT_EQ(t.err, "");
 }
 
+// A count too large for the memory at hand: a message and no database.
+TEST(PgnConsole, DatabaseTooLargeForMemory) {
+    std::string dir = scratch_dir();
+    std::string many;
+    for (int i = 0; i < 1100000; i++) many += "*\n";  // 1.1 million games of two bytes, 1.1 GB of records
+    write_file(dir, "many.pgn", many);
+    // The sanitizers' allocator fails rather than aborts past this size.
+    const char *saved = getenv("ASAN_OPTIONS");
+    std::string saved_text = saved ? saved : "";
+    setenv("ASAN_OPTIONS", "allocator_may_return_null=1:max_allocation_size_mb=1024", 1);
+    TRANSCRIPT t = run_engine("open many.pgn\nload 1\nexit\n", dir);
+    if (saved)
+        setenv("ASAN_OPTIONS", saved_text.c_str(), 1);
+    else
+        unsetenv("ASAN_OPTIONS");
+    EXPECT_EQ(t.status, 0);
+    EXPECT_EQ(after_banner(t.out),
+              "(vek)1. Not enough memory for 1100000 games: no database loaded.\n(vek)1. No database loaded.\n(vek)1. ");
+}
+
 TEST(PgnConsole, OpenReplacesTheDatabase) {
     TRANSCRIPT t = run_engine("open " + fixture("three-games.pgn") + "\nload 1\nopen " + fixture("comments.pgn") +
                               "\nload 2\nhistory\nopen missing.pgn\nload 1\nexit\n");
@@ -98,4 +122,23 @@ TEST(PgnConsole, OpenReplacesTheDatabase) {
               "(vek)3. No database loaded.\n"
               "0-1 {Black mates}\n"
               "(vek)3. ");
+}
+
+// A save typed while the engine thinks waits for the search to end, so the
+// file holds the game, never the line the search was looking at.
+TEST(PgnConsole, SaveDuringASearchWaitsForItsEnd) {
+    ENGINE e = engine_start();
+    engine_send(e, "st 30\ngo\n");
+    ASSERT_GE(engine_wait_for(e, "Depth          Time", 10000), 0);
+    usleep(300000);
+    size_t from = e.out.size();
+    engine_send(e, "save during.pgn\nforce\n");
+    ASSERT_GE(engine_wait_for(e, "(vek)1... ", 10000, from), 0);
+    EXPECT_EQ(engine_finish(e), 0);
+    std::string text = read_file(e.dir + "/during.pgn");
+    std::string moves = text.substr(text.find("\n\n") + 2);
+    // One move, the engine's: "1.e4 *" or the like.
+    EXPECT_EQ(moves.substr(0, 2), "1.") << text;
+    EXPECT_EQ(std::count(moves.begin(), moves.end(), ' '), 1) << text;
+    EXPECT_EQ(moves.substr(moves.size() - 3), "*\n\n") << text;
 }
