@@ -4,7 +4,7 @@
 #   bench/pgn.sh [repeats]
 #
 # Builds the release engine and makes a file of about 100,000 games in a
-# scratch directory by repeating the corpus (shared/data/games.pgn, 443 games)
+# scratch directory by repeating the corpus (tests/data/games.pgn, 443 games)
 # `repeats` times (default 226). Then it times VEK's `open` of that file (the
 # counting and the recording pass over the tags), a `load` of its last game
 # (a seek and one game's replay), and the memory the database holds, beside
@@ -19,11 +19,7 @@ ROOT=$(cd "$(dirname "$0")/.." && pwd)
 REPEATS=${1:-226}
 PGN_EXTRACT=/usr/games/pgn-extract
 
-CORPUS=""
-for dir in "$ROOT/../shared/data" "$ROOT/../../shared/data"; do
-    [ -r "$dir/games.pgn" ] && CORPUS="$dir/games.pgn" && break
-done
-[ -n "$CORPUS" ] || { echo "shared/data/games.pgn not found beside $ROOT" >&2; exit 1; }
+CORPUS="$ROOT/tests/data/games.pgn"
 
 cd "$ROOT"
 make build >/dev/null

@@ -19,18 +19,15 @@
 #include "shell/shell.h"
 #include "transcript.h"
 
-// The corpus lies in the workplace's shared/data, beside the repository (or
-// beside the folder of worktrees).
+// The corpus: 443 real engine games, kept with the tests so that every clone
+// runs these checks.
 static std::string corpus_path() {
-    for (const char *up : {"/..", "/../.."}) {
-        std::string path = std::string(VEK_SOURCE_DIR) + up + "/shared/data/games.pgn";
-        if (access(path.c_str(), R_OK) == 0) return path;
-    }
-    return "";
+    std::string path = std::string(VEK_SOURCE_DIR) + "/tests/data/games.pgn";
+    return access(path.c_str(), R_OK) == 0 ? path : "";
 }
 static const std::string CORPUS = corpus_path();
 #define REQUIRE_CORPUS() \
-    if (CORPUS.empty()) GTEST_SKIP() << "shared/data/games.pgn not found beside the source tree"
+    if (CORPUS.empty()) GTEST_SKIP() << "tests/data/games.pgn not found"
 
 // The FEN of the board without its en-passant field, which writers fill in differently.
 static std::string board_fen_without_ep() {
