@@ -1,7 +1,7 @@
 #!/bin/bash
 # The tuner on a real collection of games.
 #
-#   bench/tune.sh [iterations] [pgn file]      (defaults: 40, /work/shared/data/games.pgn)
+#   bench/tune.sh [iterations] [pgn file]      (defaults: 40, tests/data/games.pgn)
 #
 # 1. Cost of one iteration under the default parameters (bench/tune_speed.cpp):
 #    the replay alone, the whole error pass, examined positions, nodes, and the
@@ -15,7 +15,7 @@ set -euo pipefail
 
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 ITERATIONS=${1:-40}
-PGN=$(realpath "${2:-/work/shared/data/games.pgn}")
+PGN=$(realpath "${2:-$ROOT/tests/data/games.pgn}")
 
 cd "$ROOT"
 make build >/dev/null

@@ -78,7 +78,7 @@ int main(int argc, char **argv) {
         eval_param_set_print(eval_params);  // the default set as `evalparam` lines
         return 0;
     }
-    const char *file = argc > 1 ? argv[1] : "/work/shared/data/games.pgn";
+    const char *file = argc > 1 ? argv[1] : "tests/data/games.pgn";
     int iterations = argc > 2 ? atoi(argv[2]) : 2;
     engine_init_tables();
     set_position(nullptr);
