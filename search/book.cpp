@@ -1,6 +1,8 @@
 // The opening book: building it, loading it, probing it.
 #include "search/book.h"
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <cstring>
 
@@ -220,6 +222,12 @@ void cmd_bookl() {
     print("Trying opening book %s... ", tokens[1]);
     if (book_file) fclose(book_file);
     book_file = fopen(tokens[1], "rb");
+    // A directory opens for reading here but holds no records.
+    struct stat st;
+    if (book_file && (fstat(fileno(book_file), &st) != 0 || S_ISDIR(st.st_mode))) {
+        fclose(book_file);
+        book_file = nullptr;
+    }
     if (book_file)
         print("successful.\n");
     else

@@ -428,13 +428,15 @@ TEST(BookCommands, LoadAndProbeAtTheConsole) {
                record_bytes(book_key(after_e4, start), 2, 1, 1) + record_bytes(book_key(after_d4, start), 0, 1, 0) +
                    record_bytes(book_key(after_e5, after_e4), 0, 0, 4));
     // The engine plays Black: after 1.e4 its search takes e5 from the book.
-    TRANSCRIPT t = run_engine("bookl\nbookl a b\nbookl missing.bin\nbookp\nbookl b.bin\nbookp\ne4\nbookp\nexit\n", dir);
+    TRANSCRIPT t = run_engine("bookl\nbookl a b\nbookl missing.bin\nbookp\nbookl .\nbookl b.bin\nbookp\ne4\nbookp\nexit\n", dir);
     EXPECT_EQ(t.status, 0);
     std::string out = after_banner(t.out);
     EXPECT_NE(out.find("(vek)1. Usage: bookl book_file\n(vek)1. Usage: bookl book_file\n"), std::string::npos) << out;
     EXPECT_NE(out.find("Trying opening book missing.bin... missing.bin: file not found.\n(vek)1. (vek)1. "),
               std::string::npos)
         << out;
+    // A directory is no book either.
+    EXPECT_NE(out.find("Trying opening book .... .: file not found.\n"), std::string::npos) << out;
     EXPECT_NE(out.find("Trying opening book b.bin... successful.\n"), std::string::npos) << out;
     // In the start position the two first moves, in root-list order; after e4 Black's e5.
     size_t e4 = out.find("e4: games=4 winp=62.5%\n"), d4 = out.find("d4: games=1 winp=0.0%\n");

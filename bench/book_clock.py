@@ -1,0 +1,75 @@
+# A timed game between two engines over the xboard protocol, refereed here as
+# a GUI would: each side's clock, "time"/"otim" before every move. Prints, for
+# the first engine's moves, whether the book gave the move, the wall time from
+# the move sent to the answer, the engine's soft limit and the clock left.
+import queue, re, subprocess, sys, threading, time
+
+def engine(cmd, cwd, setup):
+    p = subprocess.Popen(cmd, cwd=cwd, stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True, bufsize=1)
+    q = queue.Queue()
+    def pump():
+        for line in p.stdout:
+            q.put(line.rstrip("\n"))
+        q.put(None)
+    threading.Thread(target=pump, daemon=True).start()
+    for line in setup:
+        p.stdin.write(line + "\n")
+    p.stdin.flush()
+    return p, q
+
+def send(p, line):
+    p.stdin.write(line + "\n")
+    p.stdin.flush()
+
+def wait_move(q, timeout):
+    lines, end = [], time.time() + timeout
+    while True:
+        line = q.get(timeout=max(0.01, end - time.time()))
+        if line is None:
+            raise SystemExit("engine ended")
+        lines.append(line)
+        if line.startswith("move "):
+            return line[5:].strip(), lines
+
+def main():
+    vek, cwd, book, plies, base_ms = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4]), int(sys.argv[5])
+    minutes = base_ms // 60000
+    seconds = (base_ms // 1000) % 60
+    level = "level 0 %d:%02d 0" % (minutes, seconds)
+    white_setup = ([] if book == "-" else ["bookl " + book]) + ["xboard", "protover 2", "new", "easy", level, "post"]
+    black_setup = ["xboard", "protover 2", "new", "easy", level, "nopost"]
+    w, wq = engine([vek], cwd, white_setup)
+    b, bq = engine([vek], cwd, black_setup)
+    clock = [base_ms, base_ms]
+    rows = []
+    last = None
+    for ply in range(plies):
+        side = ply % 2
+        p, q = (w, wq) if side == 0 else (b, bq)
+        send(p, "time %d" % (clock[side] // 10))
+        send(p, "otim %d" % (clock[1 - side] // 10))
+        start = time.time()
+        send(p, "go" if ply == 0 else last)
+        move, lines = wait_move(q, clock[side] / 1000 + 5)
+        spent = int((time.time() - start) * 1000)
+        clock[side] -= spent
+        if side == 0:
+            from_book = any(l.startswith("0 0 0 0 (") for l in lines)
+            soft = ""
+            for l in lines:
+                m = re.match(r"Time: \(us=(\S+) them=(\S+)\) soft=(\S+) hard=(\S+)", l)
+                if m:
+                    soft = m.group(3)
+            rows.append((ply // 2 + 1, move, "book" if from_book else "search", spent, soft, clock[0]))
+        last = move
+        if clock[side] < 0:
+            print("side %d lost on time at ply %d" % (side, ply + 1))
+            break
+    for p in (w, b):
+        send(p, "quit")
+        p.wait(timeout=10)
+    print("%4s %-8s %-7s %8s %9s %10s" % ("move", "played", "from", "wall ms", "soft", "clock ms"))
+    for r in rows:
+        print("%4d %-8s %-7s %8d %9s %10d" % r)
+
+main()
