@@ -9,11 +9,11 @@
 # 2. Repeats the corpus to about GAMES games (default 100,000) and times
 #    `bookc` on it with its peak memory, next to `polyglot make-book` on the
 #    same file with the same depth and minimum.
-# 3. Times one probe in that book: many `bookp` against the same session
-#    without them.
-# 4. Plays the first moves of a timed game (1 minute each) with the big book
-#    and without a book, refereed by bench/book_clock.py as a GUI would, and
-#    prints the time of each move against the engine's soft limit.
+# 3. Times one probe in that book, and in one padded to HUGE records:
+#    many `bookp` against the same session without them.
+# 4. Plays the first moves of a timed game (1 minute each) with each book and
+#    without one, refereed by bench/book_clock.py as a GUI would, and prints
+#    the time of each move against the engine's soft limit.
 set -euo pipefail
 
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
@@ -40,7 +40,7 @@ echo "== 1. Corpus book: bookc $(basename "$PGN") corpus.bin $MIN_PLAY $MAX_DEPT
 cp "$PGN" corpus.pgn
 printf 'bookc corpus.pgn corpus.bin %s %s %s\nbookp\nforce\ne4\nbookp\nexit\n' \
     "$MIN_PLAY" "$MAX_DEPTH" "$WIN_PERCENT" | "$VEK" >corpus.out
-grep -E 'positions|games=' corpus.out | sed 's/^(vek)[0-9.]* //'
+grep -E 'positions|games=' corpus.out | sed 's/(vek)[0-9.]* //g'
 python3 "$ROOT/bench/book_counts.py" corpus.pgn "$MIN_PLAY" "$WIN_PERCENT" >counts.out
 # The engine's lines, in its order, against the counts of the same moves.
 engine_lines=$(grep -o '[A-Za-z0-9+#=-]*: games=[0-9]* winp=[0-9.]*%' corpus.out | sort)
@@ -66,30 +66,42 @@ printf '%-28s %10s %12d %12d\n' "VEK bookc" "$vek_s" $((vek_kb / 1024)) "$(stat 
     -min-game "$MIN_PLAY" >/dev/null 2>&1
 read -r pg_s pg_kb <pg.time
 printf '%-28s %10s %12d %12d\n' "polyglot make-book" "$pg_s" $((pg_kb / 1024)) "$(stat -c %s pg.bin)"
-grep -E 'Allocating|positions written' big.out | sed 's/^(vek)[0-9.]* //'
+grep -E 'Allocating|positions written' big.out | sed 's/(vek)[0-9.]* //g'
 
 echo
 PROBES=${PROBES:-200}
-echo "== 3. One probe in big.bin ($(($(stat -c %s big.bin) / 16)) records): $PROBES bookp against none"
-session() {  # $1: the position's moves, $2: the number of probes
-    { echo "bookl big.bin"; echo force; for m in $1; do echo "$m"; done
-      for _ in $(seq "$2"); do echo bookp; done; echo exit; } >session.in
+# The repeated corpus has few distinct positions; a collection of as many
+# different games would give a far larger file. huge.bin is big.bin followed
+# by random records up to HUGE records, for the cost of a probe in such a book.
+HUGE=${HUGE:-4000000}
+big_records=$(($(stat -c %s big.bin) / 16))
+cp big.bin huge.bin
+head -c $((16 * (HUGE - big_records))) /dev/urandom >>huge.bin
+echo "== 3. One probe: $PROBES bookp against none, in big.bin ($big_records records) and huge.bin ($HUGE records)"
+session() {  # $1: the book, $2: the position's moves, $3: the number of probes
+    { echo "bookl $1"; echo force; for m in $2; do echo "$m"; done
+      for _ in $(seq "$3"); do echo bookp; done; echo exit; } >session.in
     local t0 t1
     t0=$(ms); "$VEK" <session.in >/dev/null; t1=$(ms)
     echo $((t1 - t0))
 }
-for line in "" "e4 c5 Nf3" "a3 h5 a4"; do
-    base=$(session "$line" 0)
-    with=$(session "$line" "$PROBES")
-    found=$( { echo "bookl big.bin"; echo force; for m in $line; do echo "$m"; done; echo bookp; echo exit; } |
-        "$VEK" | grep -c 'games=' || true)
-    awk -v w="$with" -v b="$base" -v p="$PROBES" -v l="${line:-start}" -v f="$found" \
-        'BEGIN { printf "  %-12s %3d book moves  %.2f ms per probe\n", l, f, (w - b) / p }'
+for book in big.bin huge.bin; do
+    session "$book" "" 1 >/dev/null  # into the page cache
+    for line in "" "e4 c5 Nf3" "a3 h5 a4"; do
+        base=$(session "$book" "$line" 0)
+        with=$(session "$book" "$line" "$PROBES")
+        found=$( { echo "bookl $book"; echo force; for m in $line; do echo "$m"; done; echo bookp; echo exit; } |
+            "$VEK" | grep -c 'games=' || true)
+        awk -v w="$with" -v b="$base" -v p="$PROBES" -v l="${line:-start}" -v f="$found" -v k="$book" \
+            'BEGIN { printf "  %-9s %-12s %3d book moves  %6.2f ms per probe\n", k, l, f, (w - b) / p }'
+    done
 done
 
 echo
 PLIES=${PLIES:-24}
-echo "== 4. A timed game, 1 minute each: first $((PLIES / 2)) moves of White with big.bin, then with no book"
-python3 "$ROOT/bench/book_clock.py" "$VEK" "$WORK" big.bin "$PLIES" 60000
-echo
-python3 "$ROOT/bench/book_clock.py" "$VEK" "$WORK" - "$PLIES" 60000
+echo "== 4. A timed game, 1 minute each, VEK against itself: White's first $((PLIES / 2)) moves"
+for book in big.bin huge.bin -; do
+    echo "White's book: $book"
+    python3 "$ROOT/bench/book_clock.py" "$VEK" "$WORK" "$book" - "$PLIES" 60000
+    echo
+done

@@ -1,7 +1,11 @@
 # A timed game between two engines over the xboard protocol, refereed here as
 # a GUI would: each side's clock, "time"/"otim" before every move. Prints, for
-# the first engine's moves, whether the book gave the move, the wall time from
-# the move sent to the answer, the engine's soft limit and the clock left.
+# White's moves, whether the book gave the move, the wall time from the move
+# sent to the answer, the engine's soft limit and the clock left.
+#
+#   book_clock.py vek workdir white_book black_book plies base_ms [show]
+#
+# A book of "-" is none; with "show" every line both engines print is listed.
 import queue, re, subprocess, sys, threading, time
 
 def engine(cmd, cwd, setup):
@@ -32,12 +36,15 @@ def wait_move(q, timeout):
             return line[5:].strip(), lines
 
 def main():
-    vek, cwd, book, plies, base_ms = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4]), int(sys.argv[5])
+    vek, cwd, white_book, black_book = sys.argv[1:5]
+    plies, base_ms = int(sys.argv[5]), int(sys.argv[6])
+    show = len(sys.argv) > 7 and sys.argv[7] == "show"
     minutes = base_ms // 60000
     seconds = (base_ms // 1000) % 60
     level = "level 0 %d:%02d 0" % (minutes, seconds)
-    white_setup = ([] if book == "-" else ["bookl " + book]) + ["xboard", "protover 2", "new", "easy", level, "post"]
-    black_setup = ["xboard", "protover 2", "new", "easy", level, "nopost"]
+    def setup(book):
+        return ([] if book == "-" else ["bookl " + book]) + ["xboard", "protover 2", "new", "easy", level, "post"]
+    white_setup, black_setup = setup(white_book), setup(black_book)
     w, wq = engine([vek], cwd, white_setup)
     b, bq = engine([vek], cwd, black_setup)
     clock = [base_ms, base_ms]
@@ -52,6 +59,10 @@ def main():
         send(p, "go" if ply == 0 else last)
         move, lines = wait_move(q, clock[side] / 1000 + 5)
         spent = int((time.time() - start) * 1000)
+        if show:
+            for l in lines:
+                if not l.startswith(("feature", "Trying", "(vek)")):
+                    print("%s> %s" % ("White" if side == 0 else "Black", l))
         clock[side] -= spent
         if side == 0:
             from_book = any(l.startswith("0 0 0 0 (") for l in lines)
