@@ -445,4 +445,11 @@ TEST(BookCommands, LoadAndProbeAtTheConsole) {
     EXPECT_NE(out.find("(vek)1. e5: games=4 winp=50.0%\n(vek)1... e5\n"), std::string::npos) << out;
     // After 1.e4 e5 the book knows nothing: the last bookp prints nothing.
     EXPECT_NE(out.find("(vek)1... e5\n(vek)2. (vek)2. "), std::string::npos) << out;
+    // Under xboard the book's line reads as thinking output, then the move is played.
+    t = run_engine("bookl b.bin\nxboard\nprotover 2\nnew\ngo\n", dir);
+    out = t.out;
+    size_t line = out.find("\n0 0 0 0 (d4=1 e4=4)\nmove ");
+    EXPECT_NE(line, std::string::npos) << out;
+    EXPECT_TRUE(out.find("move d4\n", line) != std::string::npos || out.find("move e4\n", line) != std::string::npos);
+    EXPECT_EQ(out.find("Depth"), std::string::npos) << out;
 }
