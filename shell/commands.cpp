@@ -7,6 +7,7 @@
 #include "eval/eval.h"
 #include "eval/params.h"
 #include "eval/testeval.h"
+#include "pgn/pgn.h"
 #include "search/book.h"
 #include "search/hash.h"
 #include "search/testsuite.h"
@@ -41,13 +42,13 @@ static const COMMAND console_table[] = {
     {"flip", "flip the board position from rank 1 to 8, reversing colors to create a symmetric position", 1, cmd_flip},
     {"force", "set VEK to move for neither side", 1, cmd_force},
     {"level", "set the time control", 1, cmd_level},
-    {"load", "load a specific game from the internal PGN database", 1, nullptr},
+    {"load", "load a specific game from the internal PGN database", 1, cmd_load},
     {"moves", "display all legal moves", 0, cmd_moves},
     {"new", "start a new game", 1, cmd_new},
     {"notation", "set the notation for displaying moves in coordinate, SAN, and LSAN.\n", 0, cmd_notation},
     {"omin", "(output minimum) set the minimum output limit in nodes", 0, cmd_omin},
     {"nopost", "turn search output off", 0, cmd_nopost},
-    {"open", "open a PGN file into the internal database", 1, nullptr},
+    {"open", "open a PGN file into the internal database", 1, cmd_open},
     {"perf", nullptr, 1, cmd_perf},
     {"perft", nullptr, 1, cmd_perft},
     {"post", "turn search output on", 0, cmd_post},

@@ -1,0 +1,555 @@
+// The PGN reader: the line reader, the two scanning passes of `open` and the replay of `load`.
+#include "pgn/pgn.h"
+
+#include <climits>
+#include <cstddef>
+#include <cstdlib>
+#include <cstring>
+
+#include "board/board.h"
+#include "board/makemove.h"
+#include "shell/notation.h"
+#include "shell/print.h"
+#include "shell/shell.h"
+
+GAME_RECORD *game_db = nullptr;
+int game_count = 0;
+GAME_RECORD game_tags;
+FILE *pgn_file = nullptr;
+
+// ---------------------------------------------------------------------------
+// Line reader. Lines are handed out whole from a buffer of our own; a line
+// longer than PGN_PIECE_MAX comes out in pieces cut at a separator, so no
+// token is ever split. The reader counts file positions itself, and keeps
+// what it has read when a load seeks into it: replaying the games of a file
+// one after another reads the file once.
+
+enum : size_t {
+    PGN_CHUNK = 1 << 16,        // bytes asked of the file at a time
+    PGN_PIECE_MAX = 1 << 20,    // longest piece of a line handed out at once
+    PGN_BUFFER_SIZE = PGN_PIECE_MAX + PGN_CHUNK
+};
+
+struct PGN_READER {
+    char *data;      // PGN_BUFFER_SIZE bytes, never written but by the file
+    size_t start;    // first unread byte
+    size_t end;      // end of the bytes read
+    int64_t base;    // file position of data[0]
+    int at_eof;      // the file has nothing more after data[end]
+    int mid_line;    // the last piece handed out did not end its line
+};
+
+struct PGN_PIECE {
+    const char *text;  // not zero-terminated; without the line end (and its carriage return)
+    size_t length;
+    int first;         // begins a line
+    int last;          // ends a line
+};
+
+static PGN_READER pgn_reader;
+
+static int pgn_reader_reset(int64_t position) {
+    if (!pgn_reader.data) {
+        pgn_reader.data = (char *)malloc(PGN_BUFFER_SIZE);
+        if (!pgn_reader.data) return 0;
+    }
+    pgn_reader.start = pgn_reader.end = 0;
+    pgn_reader.base = position;
+    pgn_reader.at_eof = 0;
+    pgn_reader.mid_line = 0;
+    return 1;
+}
+
+// Positions the reader at a file position, reusing the bytes it holds when
+// the position lies among them.
+static int pgn_reader_seek(int64_t position) {
+    if (pgn_reader.data && position >= pgn_reader.base && position <= pgn_reader.base + (int64_t)pgn_reader.end) {
+        pgn_reader.start = (size_t)(position - pgn_reader.base);
+        pgn_reader.mid_line = 0;
+        return 1;
+    }
+    if (!pgn_reader_reset(position)) return 0;
+    return fseeko(pgn_file, (off_t)position, SEEK_SET) == 0;
+}
+
+static int64_t pgn_reader_position() { return pgn_reader.base + (int64_t)pgn_reader.start; }
+
+// Reads more of the file after what is unread, first moving the unread bytes
+// to the front. Returns 0 when the buffer is full or the file has ended.
+static int pgn_reader_fill() {
+    PGN_READER &r = pgn_reader;
+    if (r.start > 0) {
+        memmove(r.data, r.data + r.start, r.end - r.start);
+        r.base += (int64_t)r.start;
+        r.end -= r.start;
+        r.start = 0;
+    }
+    size_t room = PGN_BUFFER_SIZE - r.end;
+    if (room == 0 || r.at_eof) return 0;
+    size_t n = fread(r.data + r.end, 1, room < PGN_CHUNK ? room : PGN_CHUNK, pgn_file);
+    r.end += n;
+    if (n == 0) r.at_eof = 1;
+    return n > 0;
+}
+
+static int pgn_is_separator(unsigned char c);
+
+// The next line, or the next piece of a long one; 0 at the end of the file.
+static int pgn_reader_next(PGN_PIECE *piece) {
+    PGN_READER &r = pgn_reader;
+    piece->first = !r.mid_line;
+    for (;;) {
+        const char *text = r.data + r.start;
+        size_t unread = r.end - r.start;
+        const char *newline = (const char *)memchr(text, '\n', unread);
+        size_t length;
+        if (newline) {
+            length = (size_t)(newline - text);
+            r.start += length + 1;
+            piece->last = 1;
+        } else if (pgn_reader_fill()) {
+            continue;
+        } else if (r.at_eof) {
+            // The last line of a file without a final line end.
+            if (unread == 0 && !r.mid_line) return 0;
+            length = unread;
+            r.start = r.end;
+            piece->last = 1;
+        } else {
+            // A full buffer without a line end: cut after its last separator.
+            length = unread;
+            while (length > 0 && !pgn_is_separator((unsigned char)text[length - 1])) length--;
+            if (length == 0) length = unread;
+            r.start += length;
+            piece->last = 0;
+        }
+        r.mid_line = !piece->last;
+        if (piece->last && length > 0 && text[length - 1] == '\r') length--;
+        piece->text = text;
+        piece->length = length;
+        return 1;
+    }
+}
+
+// A zero-terminated copy of a piece, for the routines that change or search
+// their text.
+static char *pgn_line;
+
+static char *pgn_copy_piece(const PGN_PIECE *piece) {
+    if (!pgn_line) {
+        pgn_line = (char *)malloc(PGN_PIECE_MAX + PGN_CHUNK + 1);
+        if (!pgn_line) return nullptr;
+    }
+    memcpy(pgn_line, piece->text, piece->length);
+    pgn_line[piece->length] = 0;
+    return pgn_line;
+}
+
+// ---------------------------------------------------------------------------
+// Move-text tokens. The separators are those of the move text: blank, tab,
+// '.', '+', '#', '!', '?', the line ends, and a zero byte. A token that holds
+// '{' opens a comment and one that holds '}' closes it (and is skipped).
+// Outside comments, '(' and ')' open and close a variation wherever they
+// stand, and ';' makes the rest of the line a comment. Only tokens outside
+// comments and variations reach the caller.
+
+struct PGN_SCAN {
+    int comment_depth;
+    int variation_depth;
+    int rest_of_line;  // a ';' comment runs to the end of the current line
+};
+
+static unsigned char pgn_separator_table[256];
+
+static int pgn_is_separator(unsigned char c) { return pgn_separator_table[c]; }
+
+static void pgn_init_separators() {
+    if (pgn_separator_table[' ']) return;
+    for (const char *s = " \t.+#!?\r\n"; *s; s++) pgn_separator_table[(unsigned char)*s] = 1;
+    pgn_separator_table[0] = 1;
+}
+
+// The next main-line token of text[*at .. length), or 0 at the end of the text.
+static int pgn_next_token(const char *text, size_t length, size_t *at, PGN_SCAN *scan, const char **token,
+                          size_t *token_length) {
+    size_t i = *at;
+    while (i < length && !scan->rest_of_line) {
+        unsigned char c = (unsigned char)text[i];
+        if (pgn_is_separator(c)) {
+            i++;
+            continue;
+        }
+        if (scan->comment_depth == 0) {
+            if (c == ';') {
+                scan->rest_of_line = 1;
+                break;
+            }
+            if (c == '(') {
+                scan->variation_depth++;
+                i++;
+                continue;
+            }
+            if (c == ')') {
+                if (scan->variation_depth > 0) scan->variation_depth--;
+                i++;
+                continue;
+            }
+        }
+        size_t begin = i;
+        int opens = 0, closes = 0;
+        for (; i < length && !pgn_is_separator((unsigned char)text[i]); i++) {
+            char ch = text[i];
+            if (ch == '{')
+                opens = 1;
+            else if (ch == '}')
+                closes = 1;
+            else if (scan->comment_depth == 0 && !opens && (ch == '(' || ch == ')' || ch == ';'))
+                break;
+        }
+        if (opens) scan->comment_depth++;
+        if (closes) {
+            // A stray '}' outside any comment must not hide the rest of the game.
+            if (scan->comment_depth > 0) scan->comment_depth--;
+            continue;
+        }
+        if (scan->comment_depth > 0 || scan->variation_depth > 0) continue;
+        *token = text + begin;
+        *token_length = i - begin;
+        *at = i;
+        return 1;
+    }
+    *at = length;
+    return 0;
+}
+
+static int pgn_is_result_marker(const char *token, size_t length) {
+    switch (length) {
+    case 1: return token[0] == '*';
+    case 3: return !memcmp(token, "1-0", 3) || !memcmp(token, "0-1", 3);
+    case 7: return !memcmp(token, "1/2-1/2", 7);
+    default: return 0;
+    }
+}
+
+// 1 when the text holds a result marker as a main-line token. Tokens after
+// the marker do not matter: the game ends with it.
+static int pgn_scan_for_result(const char *text, size_t length, PGN_SCAN *scan) {
+    size_t at = 0, token_length;
+    const char *token;
+    while (pgn_next_token(text, length, &at, scan, &token, &token_length))
+        if (pgn_is_result_marker(token, token_length)) return 1;
+    return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Tags.
+
+static const struct {
+    const char *name;
+    size_t field;
+} PGN_TAG_FIELDS[] = {
+    {"Event", offsetof(GAME_RECORD, Event)}, {"Site", offsetof(GAME_RECORD, Site)},
+    {"Date", offsetof(GAME_RECORD, Date)},   {"Round", offsetof(GAME_RECORD, Round)},
+    {"White", offsetof(GAME_RECORD, White)}, {"Black", offsetof(GAME_RECORD, Black)},
+    {"Result", offsetof(GAME_RECORD, Result)}, {"FEN", offsetof(GAME_RECORD, FEN)},
+};
+enum { PGN_TAG_SIZE = 128 };
+
+static int pgn_is_name_separator(char c) { return c == ' ' || c == '=' || c == '"'; }
+
+// A tag line: the name is the first word after '[' (split at blank, '=' and
+// '"'), the value runs from the first '"' to the next one or the line's end.
+// Values longer than a field are cut to its 127 characters.
+static void pgn_read_tag(const char *line, GAME_RECORD *record) {
+    const char *quote = strchr(line, '"');
+    if (!quote) return;
+    const char *name = line + 1;
+    while (pgn_is_name_separator(*name)) name++;
+    size_t name_length = 0;
+    while (name[name_length] && !pgn_is_name_separator(name[name_length])) name_length++;
+    const char *value = quote + 1;
+    const char *close = strchr(value, '"');
+    size_t value_length = close ? (size_t)(close - value) : strlen(value);
+    if (value_length > PGN_TAG_SIZE - 1) value_length = PGN_TAG_SIZE - 1;
+    for (const auto &tag : PGN_TAG_FIELDS) {
+        if (strlen(tag.name) != name_length || memcmp(tag.name, name, name_length)) continue;
+        char *field = (char *)record + tag.field;
+        memcpy(field, value, value_length);
+        field[value_length] = 0;
+        // The board follows the file's FEN tags as they are read.
+        if (!strcmp(tag.name, "FEN")) set_position(field);
+        return;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The line machine shared by both passes of `open` and by `load`:
+// state 0 between games skips blank lines and lines that begin with white
+// space; state 1 holds the tag lines; state 2 the move text, up to the line
+// that ends the game. A line beginning with '%' is skipped in every state.
+
+enum { PGN_BETWEEN = 0, PGN_TAGS = 1, PGN_MOVES = 2 };
+
+struct PGN_MACHINE {
+    int state;
+    int skip_line;  // the rest of the current line is skipped
+    PGN_SCAN scan;
+};
+
+static int pgn_is_white_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
+
+enum { PGN_LINE_SKIP = 0, PGN_LINE_GAME_START = 1, PGN_LINE_TAG = 2, PGN_LINE_MOVES = 3 };
+
+// Classifies a piece of a line and moves the machine on.
+static int pgn_machine_step(PGN_MACHINE *m, const PGN_PIECE *piece) {
+    if (!piece->first) return m->skip_line ? PGN_LINE_SKIP : PGN_LINE_MOVES;
+    m->skip_line = 0;
+    m->scan.rest_of_line = 0;
+    const char *text = piece->text;
+    if (text[0] == '%') {
+        m->skip_line = 1;
+        return PGN_LINE_SKIP;
+    }
+    int kind = PGN_LINE_MOVES;
+    if (m->state == PGN_BETWEEN) {
+        if (piece->length == 0 || pgn_is_white_space(text[0])) {
+            m->skip_line = 1;
+            return PGN_LINE_SKIP;
+        }
+        m->state = PGN_TAGS;
+        m->scan = PGN_SCAN{0, 0, 0};
+        kind = PGN_LINE_GAME_START;
+    }
+    if (m->state == PGN_TAGS) {
+        if (text[0] == '[') {
+            m->skip_line = 1;  // one tag per line; a long line's other pieces add nothing
+            return kind == PGN_LINE_GAME_START ? PGN_LINE_GAME_START : PGN_LINE_TAG;
+        }
+        m->state = PGN_MOVES;
+    }
+    return kind == PGN_LINE_GAME_START ? PGN_LINE_GAME_START : PGN_LINE_MOVES;
+}
+
+// ---------------------------------------------------------------------------
+// open
+
+// One pass over the file. Counting (records nullptr) returns the number of
+// games that end in a result marker; recording fills at most `capacity`
+// records with their offsets and tags. A game's offset is the position after
+// the last move-text line of the game before it, so that a load starts in
+// the state between games.
+static int64_t pgn_pass(GAME_RECORD *records, int64_t capacity) {
+    PGN_MACHINE m = {PGN_BETWEEN, 0, {0, 0, 0}};
+    PGN_PIECE piece;
+    int64_t games = 0, position = 0;
+    GAME_RECORD *current = nullptr;
+    int line_is_moves = 0;
+    while (pgn_reader_next(&piece)) {
+        int kind = pgn_machine_step(&m, &piece);
+        if (kind == PGN_LINE_GAME_START) {
+            current = records && games < capacity ? &records[games] : nullptr;
+            if (current) current->offset = position;
+            kind = m.state == PGN_MOVES ? PGN_LINE_MOVES : PGN_LINE_TAG;
+        }
+        if (piece.first) line_is_moves = kind == PGN_LINE_MOVES;
+        if (kind == PGN_LINE_TAG) {
+            char *line = current ? pgn_copy_piece(&piece) : nullptr;
+            if (line) pgn_read_tag(line, current);
+        } else if (kind == PGN_LINE_MOVES && pgn_scan_for_result(piece.text, piece.length, &m.scan)) {
+            games++;
+            current = nullptr;
+            m.state = PGN_BETWEEN;
+            m.skip_line = 1;
+        }
+        if (piece.last && line_is_moves) position = pgn_reader_position();
+        if (records && games >= capacity && m.state == PGN_BETWEEN) break;
+    }
+    return games;
+}
+
+static const PGN_PIECE PGN_EMPTY_PIECE = {"", 0, 1, 1};
+
+static void pgn_close_database() {
+    if (pgn_file) fclose(pgn_file);
+    pgn_file = nullptr;
+    free(game_db);
+    game_db = nullptr;
+    game_count = 0;
+}
+
+int open_pgn(const char *name) {
+    pgn_init_separators();
+    // Step 1. The old database never outlives its file.
+    pgn_close_database();
+    pgn_file = fopen(name, "rb");
+    if (!pgn_file) {
+        print("%s: file not found.\n", name);
+        return -1;
+    }
+    if (!pgn_reader_reset(0) || !pgn_copy_piece(&PGN_EMPTY_PIECE)) {
+        print("Not enough memory to read %s.\n", name);
+        pgn_close_database();
+        return -1;
+    }
+
+    // Step 2.
+    int64_t count = pgn_pass(nullptr, 0);
+    if (count > INT_MAX) count = INT_MAX;
+
+    // Step 3.
+    if (count > 0) {
+        game_db = (GAME_RECORD *)calloc((size_t)count, sizeof(GAME_RECORD));
+        if (!game_db) {
+            print("Not enough memory for %i games: no database loaded.\n", (int)count);
+            return 0;
+        }
+    }
+    game_count = (int)count;
+    print("%i games loaded.\n", game_count);
+    if (count == 0) return 0;
+
+    // Step 4.
+    if (!pgn_reader_seek(0)) {
+        print("%s: cannot read the file again.\n", name);
+        pgn_close_database();
+        return -1;
+    }
+    int64_t recorded = pgn_pass(game_db, count);
+    if (recorded < count) {
+        // The file changed between the passes: keep only the games found twice.
+        game_count = (int)recorded;
+    }
+    return game_count;
+}
+
+// ---------------------------------------------------------------------------
+// load
+
+static int64_t loaded_plies = -1;
+static HASHKEY loaded_start_key, loaded_final_key;
+static char loaded_marker[8];
+
+int pgn_loaded_game_intact() {
+    if (loaded_plies < 0 || game_moves_made() != loaded_plies || board.hashkey != loaded_final_key) return 0;
+    HASHKEY start = loaded_plies > 0 ? board.game_stack[0].hashkey : board.hashkey;
+    return start == loaded_start_key;
+}
+
+// Blanks an "e.p." written after an en-passant capture (exd6 e.p., exd6e.p.):
+// it names no move of its own.
+static void pgn_blank_en_passant_marks(char *text, size_t length) {
+    for (char *p = text; (p = (char *)memmem(p, length - (size_t)(p - text), "e.p.", 4)) != nullptr; p += 4) {
+        char before = p > text ? p[-1] : ' ';
+        char after = p[4];
+        int after_ok = !((after >= 'a' && after <= 'z') || (after >= 'A' && after <= 'Z') || (after >= '0' && after <= '9'));
+        if ((before == '3' || before == '6' || before == ' ' || before == '\t') && after_ok) memset(p, ' ', 4);
+    }
+}
+
+// Plays a token when it names exactly one legal move. PGN move text is SAN
+// (LSAN reads through the same parser); coordinate moves, as `save` writes
+// them in coordinate notation, are read too.
+static int pgn_play_token(char *token) {
+    int kept = notation;
+    notation = NOTATION_SAN;
+    char copy[16];
+    strcpy(copy, token);
+    MOVE move = (MOVE)parse_move(copy, 0);
+    if (!move) {
+        notation = NOTATION_COORDINATE;
+        strcpy(copy, token);
+        move = (MOVE)parse_move(copy, 0);
+    }
+    notation = kept;
+    if (!move) return 0;
+    return make_move(move);
+}
+
+enum { PGN_TOKEN_MAX = 15 };  // no move or result marker is longer
+
+void load_game(int number, REPLAY_CALLBACK callback, void *context) {
+    // Step 1.
+    if (game_count == 0 || !pgn_file) {
+        print("No database loaded.\n");
+        return;
+    }
+    if (number < 1 || number > game_count) {
+        print("Invalid game number: %i. Valid numbers are 1-%i\n", number, game_count);
+        return;
+    }
+    pgn_init_separators();
+
+    // Step 2.
+    const GAME_RECORD *record = &game_db[number - 1];
+    game_tags = *record;
+    set_position(record->FEN[0] ? record->FEN : nullptr);
+    shell.engine_side = NO_SIDE;
+    loaded_plies = -1;
+    loaded_marker[0] = 0;
+    HASHKEY start_key = board.hashkey;
+
+    // Steps 3-5.
+    if (pgn_reader_seek(record->offset)) {
+        PGN_MACHINE m = {PGN_BETWEEN, 0, {0, 0, 0}};
+        PGN_PIECE piece;
+        int done = 0;
+        while (!done && pgn_reader_next(&piece)) {
+            int kind = pgn_machine_step(&m, &piece);
+            if (kind == PGN_LINE_GAME_START) kind = m.state == PGN_MOVES ? PGN_LINE_MOVES : PGN_LINE_TAG;
+            if (kind != PGN_LINE_MOVES) continue;
+            char *line = pgn_copy_piece(&piece);
+            if (!line) break;
+            pgn_blank_en_passant_marks(line, piece.length);
+            size_t at = 0, length;
+            const char *token;
+            while (!done && pgn_next_token(line, piece.length, &at, &m.scan, &token, &length)) {
+                char text[PGN_TOKEN_MAX + 1];
+                int short_token = length <= PGN_TOKEN_MAX;
+                if (short_token) {
+                    memcpy(text, token, length);
+                    text[length] = 0;
+                }
+                if (short_token && game_moves_made() < GAME_MOVES_MAX && pgn_play_token(text)) continue;
+                if (short_token && pgn_is_result_marker(text, length)) {
+                    memcpy(loaded_marker, text, length + 1);
+                    done = 1;
+                } else if (callback && callback(context, &game_tags)) {
+                    done = 1;
+                }
+            }
+        }
+    }
+    loaded_plies = game_moves_made();
+    loaded_start_key = start_key;
+    loaded_final_key = board.hashkey;
+}
+
+// The result the loaded game ended with: its Result tag when that is a
+// result marker, else the marker its move text ended at; nullptr for neither.
+const char *pgn_loaded_result() {
+    if (pgn_is_result_marker(game_tags.Result, strlen(game_tags.Result))) return game_tags.Result;
+    if (loaded_marker[0]) return loaded_marker;
+    return nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Commands.
+
+void cmd_open() {
+    if (token_count != 2) {
+        print("Usage: open pgn_file_name\n");
+        return;
+    }
+    open_pgn(tokens[1]);
+}
+
+void cmd_load() {
+    if (token_count != 2) {
+        print("Usage: load game_number\n");
+        return;
+    }
+    long long n = strtoll(tokens[1], nullptr, 10);
+    if (n > INT_MAX) n = INT_MAX;
+    if (n < INT_MIN) n = INT_MIN;
+    load_game((int)n, nullptr, nullptr);
+}

@@ -1,0 +1,50 @@
+#pragma once
+// The game database: the games of one PGN file, and their replay on the board.
+//
+// `open_pgn` reads the file twice: a counting pass finds how many games end in
+// a result marker, and a recording pass stores for each of them where it
+// starts and its tags (the seven-tag roster and FEN). The file stays open, so
+// `load_game` seeks straight to a game and replays its move text through the
+// move parser: moves are played onto the board's game history, brace and `;`
+// comments, variations and `%` lines are skipped, and every other token (move
+// numbers, annotations, moves that are not legal here) is a point where the
+// caller's callback may look at the game and stop the replay. The opening book
+// builder and the tuner walk the database through that callback.
+//
+// Both passes and the replay read lines whole, however long; a move-text line
+// of more than a mebibyte is handed out in pieces cut between two tokens.
+
+#include <cstdint>
+#include <cstdio>
+
+struct GAME_RECORD {
+    int64_t offset;  // file position from which load starts reading the game (wide: files over 2 GiB)
+    int32_t reserved;
+    char Event[128], Site[128], Date[128], Round[128], White[128], Black[128], Result[128], FEN[128];
+};
+
+extern GAME_RECORD *game_db;  // game_count records, replaced by every successful open
+extern int game_count;
+extern GAME_RECORD game_tags;  // tags of the game last loaded
+extern FILE *pgn_file;         // the file of the last open; nullptr when that failed
+
+// Called by the replay at the points of the move text described for load_game
+// (before each move number, and at each other token that is not a legal move);
+// a non-zero return stops the replay at once.
+typedef int (*REPLAY_CALLBACK)(void *context, GAME_RECORD *tags);
+
+int open_pgn(const char *name);  // game count, or -1 when the file cannot be opened
+// Replays game `number` (1-based) from its start position; the callback may be nullptr.
+void load_game(int number, REPLAY_CALLBACK callback, void *context);
+
+// 1 while the board still holds the game last loaded, as its replay left it
+// (no move played or taken back since): its Result tag is then still its result.
+int pgn_loaded_game_intact();
+// The result the loaded game ended with: its Result tag when that is one of
+// the four result markers, else the marker its move text ended at; nullptr
+// when it has neither.
+const char *pgn_loaded_result();
+
+void cmd_open();
+void cmd_load();
+void cmd_save();

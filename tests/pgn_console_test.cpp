@@ -1,0 +1,101 @@
+// open, load and save at the console of the real engine, with bad input of every kind.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+#include "transcript.h"
+
+static std::string fixture(const char *name) { return std::string(VEK_SOURCE_DIR) + "/tests/data/" + name; }
+
+// Random bytes, zero bytes among them.
+static std::string binary_junk(size_t size) {
+    std::string junk;
+    uint32_t x = 4711;
+    for (size_t i = 0; i < size; i++) {
+        x = x * 1103515245u + 12345u;
+        junk.push_back((char)(x >> 24));
+    }
+    return junk;
+}
+
+TEST(PgnConsole, OpenAndLoadMessages) {
+    struct {
+        const char *name;
+        std::string file;  // written to games.pgn in the scratch directory
+        std::string input;
+        std::string want;  // the output after the banner
+    } cases[] = {
+        {"usage", "", "open\nopen a b\nload\nload 1 2\nexit\n",
+         "(vek)1. Usage: open pgn_file_name\n(vek)1. Usage: open pgn_file_name\n"
+         "(vek)1. Usage: load game_number\n(vek)1. Usage: load game_number\n(vek)1. "},
+        {"no database yet", "", "load 1\nexit\n", "(vek)1. No database loaded.\n(vek)1. "},
+        {"a missing file", "", "open missing.pgn\nload 1\nexit\n",
+         "(vek)1. missing.pgn: file not found.\n(vek)1. No database loaded.\n(vek)1. "},
+        {"an empty file", "", "open games.pgn\nload 1\nexit\n",
+         "(vek)1. 0 games loaded.\n(vek)1. No database loaded.\n(vek)1. "},
+        {"a file name in quotes", "1. e4 *\n", "open \"games.pgn\"\nload 1\nexit\n",
+         "(vek)1. 1 games loaded.\n(vek)1. (vek)1... "},
+        {"game numbers out of range and not numbers", "1. e4 *\n\n1. d4 *\n",
+         "open games.pgn\nload 3\nload 0\nload -1\nload x\nload 99999999999\nload 2\nexit\n",
+         "(vek)1. 2 games loaded.\n"
+         "(vek)1. Invalid game number: 3. Valid numbers are 1-2\n"
+         "(vek)1. Invalid game number: 0. Valid numbers are 1-2\n"
+         "(vek)1. Invalid game number: -1. Valid numbers are 1-2\n"
+         "(vek)1. Invalid game number: 0. Valid numbers are 1-2\n"
+         "(vek)1. Invalid game number: 2147483647. Valid numbers are 1-2\n"
+         "(vek)1. (vek)1... "},
+        {"a truncated last game", "[Event \"a\"]\n\n1. e4 e5 *\n\n[Event \"b\"]\n\n1. d4 d5 2. c4 e",
+         "open games.pgn\nload 2\nload 1\nhistory\nexit\n",
+         "(vek)1. 1 games loaded.\n(vek)1. Invalid game number: 2. Valid numbers are 1-1\n"
+         "(vek)1. (vek)2. 1. e4\te5\n(vek)2. "},
+        {"illegal, ambiguous and unknown move text is skipped silently",
+         "[FEN \"4k3/8/8/8/8/5N2/8/1N2K3 w - - 0 1\"]\n\n1. Nd2 Qh5 Ke3 xyz e9 Nbd2 Kd8 *\n",
+         "open games.pgn\nload 1\nhistory\nexit\n", "(vek)1. 1 games loaded.\n(vek)1. (vek)2. 1. Nbd2\tKd8\n(vek)2. "},
+        {"a tag without quotes and a huge tag", "[Event nothing quoted]\n[White \"" + std::string(200000, 'w') +
+                                                  "\"]\n[Black \"B\"]\n\n1. e4 *\n",
+         "open games.pgn\nload 1\nexit\n", "(vek)1. 1 games loaded.\n(vek)1. (vek)1... "},
+        {"a bad FEN tag", "[FEN \"8/8/8 x\"]\n\n1. e4 *\n", "open games.pgn\nload 1\nhistory\nexit\n",
+         "(vek)1. 1 games loaded.\nFEN parse error: bad side to move char 'x'\n"
+         "(vek)1. FEN parse error: bad side to move char 'x'\n(vek)1... 1. e4\n(vek)1... "},
+    };
+    for (const auto &c : cases) {
+        std::string dir = scratch_dir();
+        if (!c.file.empty() || std::string(c.name) == "an empty file") write_file(dir, "games.pgn", c.file);
+        TRANSCRIPT t = run_engine(c.input, dir);
+        EXPECT_EQ(t.status, 0) << c.name;
+        EXPECT_EQ(after_banner(t.out), c.want) << c.name;
+    }
+}
+
+// Binary files are scanned like text and never crash the reader or the replay.
+TEST(PgnConsole, BinaryFiles) {
+    std::string dir = scratch_dir();
+    write_file(dir, "junk.pgn", binary_junk(300000));
+    write_file(dir, "junk2.pgn", binary_junk(2500000) + "\n1. e4 *\n");
+    std::string input = "open junk.pgn\n";
+    for (int i = 1; i <= 5; i++) input += "load " + std::to_string(i) + "\n";
+    input += "open junk2.pgn\nload 1\nload 2\nload 3\ndisplay\nexit\n";
+    TRANSCRIPT t = run_engine(input, dir);
+    EXPECT_EQ(t.status, 0);
+    EXPECT_NE(t.out.find(" games loaded.\n"), std::string::npos);
+    EXPECT_EQ(t.err, "");
+}
+
+TEST(PgnConsole, OpenReplacesTheDatabase) {
+    TRANSCRIPT t = run_engine("open " + fixture("three-games.pgn") + "\nload 1\nopen " + fixture("comments.pgn") +
+                              "\nload 2\nhistory\nopen missing.pgn\nload 1\nexit\n");
+    EXPECT_EQ(after_banner(t.out),
+              "(vek)1. 2 games loaded.\n"
+              "(vek)1. 1-0 {White mates}\n"
+              "(vek)4... 2 games loaded.\n"
+              "1-0 {White mates}\n"
+              "(vek)4... 0-1 {Black mates}\n"
+              "(vek)3. 1. f3\te5\n2. g4\tQh4#\n"
+              "0-1 {Black mates}\n"
+              "(vek)3. missing.pgn: file not found.\n"
+              "0-1 {Black mates}\n"
+              "(vek)3. No database loaded.\n"
+              "0-1 {Black mates}\n"
+              "(vek)3. ");
+}
