@@ -2,13 +2,20 @@
 #include "search/book.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "board/makemove.h"
+#include "pgn/pgn.h"
+#include "search/hash.h"
 #include "search/root.h"
 #include "search/search.h"
+#include "search/timectl.h"
+#include "shell/gameend.h"
 #include "shell/print.h"
 #include "shell/shell.h"
 
@@ -235,3 +242,125 @@ void cmd_bookl() {
 }
 
 void cmd_bookp() { book_probe(); }
+
+// The replay calls back before each move number and at the end of the move
+// text; each call enters the plies played since the last one, so the
+// positions after White's and Black's moves alike get records.
+static int book_callback(void *context, GAME_RECORD *tags) {
+    BOOK_CONTEXT *c = (BOOK_CONTEXT *)context;
+    int winner = book_game_winner(tags->Result);
+    if (winner == BOOK_NO_RESULT) return 1;
+    book_record_history(c, winner);
+    return game_moves_made() >= c->max_depth ? 1 : 0;
+}
+
+static int same_file(const char *a, const char *b) {
+    struct stat sa, sb;
+    return stat(a, &sa) == 0 && stat(b, &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+// The book is written to a new file beside book_file and renamed over it only
+// once it is complete: a build that fails (a mistyped PGN name, no games, no
+// memory, a full disk) leaves the old book as it was.
+void cmd_bookc() {
+    if (token_count != 6 || read_number(tokens[4]) < 1) {
+        print("Usage: bookc pgn_file book_file min_play max_depth win_percent\n");
+        return;
+    }
+    // The replay may tokenize lines of its own: keep the arguments.
+    std::string pgn_name = tokens[1], book_name = tokens[2];
+    int min_play = (int)read_number(tokens[3]);
+    int max_depth = (int)read_number(tokens[4]);
+    int win_percent = (int)read_number(tokens[5]);
+    // No game is longer than the game stack.
+    if (max_depth > GAME_MOVES_MAX) max_depth = GAME_MOVES_MAX;
+    if (same_file(pgn_name.c_str(), book_name.c_str())) {
+        print("%s: is the PGN file the book is built from; nothing written.\n", book_name.c_str());
+        return;
+    }
+
+    // 1.
+    if (book_file) fclose(book_file);
+    book_file = nullptr;
+    struct stat st;
+    int exists = stat(book_name.c_str(), &st) == 0;
+    // A link to a book stays a link: the new book replaces the file it names.
+    std::string target = book_name;
+    if (exists) {
+        char *real = realpath(book_name.c_str(), nullptr);
+        if (real) target = real;
+        free(real);
+    }
+    std::string temp_name = target + ".XXXXXX";
+    int fd = exists && (S_ISDIR(st.st_mode) || access(target.c_str(), W_OK) != 0) ? -1 : mkstemp(&temp_name[0]);
+    if (fd >= 0) {
+        // mkstemp makes the file private; a book gets the modes of any new file.
+        mode_t mask = umask(0);
+        umask(mask);
+        fchmod(fd, 0666 & ~mask);
+    }
+    FILE *f = fd >= 0 ? fdopen(fd, "w+b") : nullptr;
+    if (!f) {
+        if (fd >= 0) {
+            close(fd);
+            remove(temp_name.c_str());
+        }
+        print("%s: file not found.\n", book_name.c_str());
+        return;
+    }
+    // 2.
+    int count = open_pgn(pgn_name.c_str());
+    if (count <= 0) {
+        if (count == 0) print("%s: no games found.\n", pgn_name.c_str());
+        fclose(f);
+        remove(temp_name.c_str());
+        return;
+    }
+    // 3. Every ply up to max_depth has a record, White's and Black's: twice
+    // max_depth slots a game keep the buffer at most half full, so that few
+    // positions run off its end.
+    uint64_t slots = 2 * (uint64_t)max_depth * (uint64_t)count;
+    print("Allocating book buffer of %L positions...\n", slots);
+    book_buffer = (BOOK_RECORD *)calloc(slots, sizeof(BOOK_RECORD));
+    if (!book_buffer) {
+        print("Failed to allocate book_buffer.\n");
+        fclose(f);
+        remove(temp_name.c_str());
+        return;
+    }
+    // 4. The replay sets up each game as a new one; the game being played, with
+    // its clocks, is put back afterwards: building a book does not end it.
+    static BOARD saved_board;
+    saved_board = board;
+    int saved_side = shell.engine_side, saved_over = shell.game_over, saved_result = game_result;
+    int saved_age = hash_age;
+    TIME_CONTROL saved_clocks = time_control;
+    BOOK_CONTEXT context = {book_buffer, slots, max_depth, 0};
+    for (int game = 1; game <= count; game++) {
+        context.recorded = 0;
+        load_game(game, book_callback, &context);
+        // Plies after the replay's last call back (a game without a result token).
+        int winner = book_game_winner(game_tags.Result);
+        if (winner != BOOK_NO_RESULT) book_record_history(&context, winner);
+    }
+    board = saved_board;
+    shell.engine_side = saved_side;
+    shell.game_over = saved_over;
+    game_result = saved_result;
+    hash_age = saved_age;
+    time_control = saved_clocks;
+    // 5.
+    print("Dumping positions to book... ");
+    long long written = book_dump(book_buffer, slots, f, min_play, win_percent);
+    free(book_buffer);
+    book_buffer = nullptr;
+    if (written < 0 || rename(temp_name.c_str(), target.c_str()) != 0) {
+        print("\n%s: %s; the book is not written.\n", book_name.c_str(), strerror(errno));
+        fclose(f);
+        remove(temp_name.c_str());
+        return;
+    }
+    // 6. The file stays open under its new name.
+    book_file = f;
+    print("%L positions written.\n", (uint64_t)written);
+}

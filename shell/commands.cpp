@@ -24,7 +24,7 @@
 static const COMMAND console_table[] = {
     {"analyze", "enter analysis mode", 1, cmd_analyze},
     {"bench", "benchmark chess search speed", 1, cmd_bench},
-    {"bookc", "create a book from a pgn file", 1, nullptr},
+    {"bookc", "create a book from a pgn file", 1, cmd_bookc},
     {"bookl", "load an opening book (VEK native format)", 0, cmd_bookl},
     {"bookp", "probe the current position in the opening book for a move", 1, cmd_bookp},
     {"display", "display the current board position", 0, cmd_display},

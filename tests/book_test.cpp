@@ -453,3 +453,162 @@ TEST(BookCommands, LoadAndProbeAtTheConsole) {
     EXPECT_TRUE(out.find("move d4\n", line) != std::string::npos || out.find("move e4\n", line) != std::string::npos);
     EXPECT_EQ(out.find("Depth"), std::string::npos) << out;
 }
+
+// bookc through the command, on small PGN files written here.
+class BookBuild : public Book {
+  protected:
+    // Runs one command line and returns what it printed.
+    static std::string run(const std::string &line) {
+        testing::internal::CaptureStdout();
+        dispatch(line.c_str());
+        return testing::internal::GetCapturedStdout();
+    }
+    // `count` games of the given move text and result.
+    static std::string games(int count, const std::string &moves, const char *result) {
+        std::string s;
+        for (int i = 0; i < count; i++)
+            s += std::string("[Event \"t\"]\n[White \"a\"]\n[Black \"b\"]\n[Result \"") + result + "\"]\n\n" + moves +
+                 " " + result + "\n\n";
+        return s;
+    }
+    std::string build(const std::string &pgn, const std::string &args) {
+        write_file(dir, "t.pgn", pgn);
+        return run("bookc " + dir + "/t.pgn " + dir + "/t.bin " + args);
+    }
+    // bookp after the moves (coordinates), from the start position.
+    static std::string probe_after(std::vector<const char *> moves) {
+        set_position(START_FEN);
+        for (const char *m : moves) EXPECT_TRUE(make_move(mv(m))) << m;
+        return run("bookp");
+    }
+};
+
+// Move numbers before White's moves only: Black's moves are in the book too.
+TEST_F(BookBuild, BothSidesMovesFromWhiteOnlyMoveNumbers) {
+    std::string out = build(games(1, "1. e4 e5 2. Nf3 Nc6 3. Bb5", "1-0"), "1 10 -1");
+    EXPECT_EQ(out, "1 games loaded.\nAllocating book buffer of 20 positions...\nDumping positions to book... 5 positions written.\n");
+    EXPECT_EQ(probe_after({}), "e4: games=1 winp=100.0%\n");
+    EXPECT_EQ(probe_after({"e2e4"}), "e5: games=1 winp=0.0%\n");
+    EXPECT_EQ(probe_after({"e2e4", "e7e5"}), "Nf3: games=1 winp=100.0%\n");
+    EXPECT_EQ(probe_after({"e2e4", "e7e5", "g1f3"}), "Nc6: games=1 winp=0.0%\n");
+    EXPECT_EQ(probe_after({"e2e4", "e7e5", "g1f3", "b8c6"}), "Bb5: games=1 winp=100.0%\n");
+    // max_depth counts plies; numbers before Black's moves as well count each position once.
+    out = build(games(1, "1. e4 1... e5 2. Nf3 2... Nc6 3. Bb5", "0-1"), "1 3 -1");
+    EXPECT_EQ(out, "1 games loaded.\nAllocating book buffer of 6 positions...\nDumping positions to book... 3 positions written.\n");
+    EXPECT_EQ(probe_after({"e2e4"}), "e5: games=1 winp=100.0%\n");
+    EXPECT_EQ(probe_after({"e2e4", "e7e5"}), "Nf3: games=1 winp=0.0%\n");
+    EXPECT_EQ(probe_after({"e2e4", "e7e5", "g1f3"}), "");
+}
+
+TEST_F(BookBuild, UnfinishedGamesContributeNothing) {
+    std::string out = build(games(2, "1. d4 d5", "*") + games(1, "1. e4 e5", "1/2-1/2"), "1 10 -1");
+    EXPECT_NE(out.find(" 2 positions written.\n"), std::string::npos) << out;
+    EXPECT_EQ(probe_after({}), "e4: games=1 winp=50.0%\n");
+    EXPECT_EQ(probe_after({"d2d4"}), "");
+    out = build(games(3, "1. d4 d5", "*"), "1 10 -1");
+    EXPECT_NE(out.find(" 0 positions written.\n"), std::string::npos) << out;
+}
+
+// 3 wins, 1 loss, 2 draws: games 6, winp 66.7, (3 + 2 / 2) * 100 / 6 = 66 passes
+// 65 but not 66; Black's reply scored (1 + 1) * 100 / 6 = 33 for Black.
+TEST_F(BookBuild, WinPercentAndMinPlay) {
+    std::string pgn = games(3, "1. e4 e5", "1-0") + games(1, "1. e4 e5", "0-1") + games(2, "1. e4 e5", "1/2-1/2");
+    struct CASE {
+        const char *args;
+        int written;
+    };
+    const CASE cases[] = {{"1 2 -1", 2}, {"1 2 33", 1}, {"1 2 32", 2}, {"1 2 65", 1},
+                          {"1 2 66", 0}, {"6 2 -1", 2}, {"7 2 -1", 0}, {"-5 2 -1", 2}};
+    for (const CASE &t : cases) {
+        std::string out = build(pgn, t.args);
+        EXPECT_NE(out.find(" " + std::to_string(t.written) + " positions written.\n"), std::string::npos)
+            << t.args << ": " << out;
+    }
+    build(pgn, "1 2 65");
+    EXPECT_EQ(probe_after({}), "e4: games=6 winp=66.7%\n");
+    EXPECT_EQ(probe_after({"e2e4"}), "");
+    // min_play 1 and win_percent -1 keep even a move that lost every game.
+    build(games(2, "1. f3 e5 2. g4 Qh4#", "0-1"), "1 10 -1");
+    EXPECT_EQ(probe_after({"f2f3", "e7e5"}), "g4: games=2 winp=0.0%\n");
+}
+
+TEST_F(BookBuild, ThirtyAndTenGamesWeighTheDraw) {
+    build(games(30, "1. e4", "1-0") + games(10, "1. d4", "0-1"), "1 4 -1");
+    std::string out = probe_after({});
+    EXPECT_NE(out.find("e4: games=30 winp=100.0%\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("d4: games=10 winp=0.0%\n"), std::string::npos) << out;
+    int e4 = 0;
+    testing::internal::CaptureStdout();
+    for (int i = 0; i < 1000; i++) {
+        book_probe();
+        if (pv[0][0] == mv("e2e4")) e4++;
+    }
+    testing::internal::GetCapturedStdout();
+    EXPECT_NEAR(e4 / 1000.0, 0.75, 0.05);
+}
+
+TEST_F(BookBuild, MessagesAndWrongArguments) {
+    write_file(dir, "empty.pgn", "");
+    struct CASE {
+        std::string line, out;
+    };
+    const std::string usage = "Usage: bookc pgn_file book_file min_play max_depth win_percent\n";
+    const CASE cases[] = {
+        {"bookc", usage},
+        {"bookc a.pgn b.bin 1 10", usage},
+        {"bookc a.pgn b.bin 1 10 -1 x", usage},
+        {"bookc a.pgn b.bin 1 0 -1", usage},
+        {"bookc a.pgn b.bin 1 -3 -1", usage},
+        {"bookc " + dir + "/empty.pgn " + dir + "/e.bin 1 10 -1", "0 games loaded.\n" + dir + "/empty.pgn: no games found.\n"},
+        {"bookc " + dir + "/empty.pgn " + dir + "/no/such/dir.bin 1 10 -1", dir + "/no/such/dir.bin: file not found.\n"},
+    };
+    for (const CASE &t : cases) EXPECT_EQ(run(t.line), t.out) << t.line;
+}
+
+// The game being played is still on the board after a build, with its clocks.
+TEST_F(BookBuild, TheGameIsPutBack) {
+    ASSERT_TRUE(make_move(mv("d2d4")));
+    uint64_t key = board.hashkey;
+    shell.engine_side = WHITE;
+    int clock = time_control.time_left[0] = 12345;
+    build(games(2, "1. e4 e5 2. Nf3", "1-0"), "1 10 -1");
+    EXPECT_EQ(board.hashkey, key);
+    EXPECT_EQ(game_moves_made(), 1);
+    EXPECT_EQ(shell.engine_side, WHITE);
+    EXPECT_EQ(time_control.time_left[0], clock);
+    time_reset_clocks();
+    EXPECT_EQ(run("bookp"), "");
+}
+
+// Building onto the book in use, onto the PGN read, or failing half-way never
+// damages a file: the old book stays whole until the new one is complete.
+TEST_F(BookBuild, NoFileIsDamaged) {
+    std::string pgn = games(2, "1. e4 e5", "1-0");
+    write_file(dir, "t.pgn", pgn);
+    // Onto the book that bookl has open: the new book replaces it and is open at once.
+    build(games(1, "1. d4", "1-0"), "1 10 -1");
+    run("bookl " + dir + "/t.bin");
+    EXPECT_EQ(probe_after({}), "d4: games=1 winp=100.0%\n");
+    build(pgn, "1 10 -1");
+    EXPECT_EQ(probe_after({}), "e4: games=2 winp=100.0%\n");
+    std::string book = read_file(dir + "/t.bin");
+    EXPECT_EQ(book.size(), 2u * BOOK_RECORD_SIZE);
+    // Onto the PGN it reads, also by another name of the same file: refused.
+    std::string same = dir + "/./t.pgn";
+    EXPECT_EQ(run("bookc " + dir + "/t.pgn " + same + " 1 10 -1"),
+              same + ": is the PGN file the book is built from; nothing written.\n");
+    EXPECT_EQ(read_file(dir + "/t.pgn"), pgn);
+    // A mistyped PGN: the old book is untouched on disk, though no longer open.
+    run("bookc " + dir + "/missing.pgn " + dir + "/t.bin 1 10 -1");
+    EXPECT_EQ(read_file(dir + "/t.bin"), book);
+    EXPECT_EQ(book_file, nullptr);
+    run("bookl " + dir + "/t.bin");
+    EXPECT_EQ(probe_after({}), "e4: games=2 winp=100.0%\n");
+    // No scratch file is left beside the book.
+    FILE *ls = popen(("ls " + dir).c_str(), "r");
+    char buf[256];
+    std::string files;
+    while (fgets(buf, sizeof buf, ls)) files += buf;
+    pclose(ls);
+    EXPECT_EQ(files, "t.bin\nt.pgn\n");
+}
