@@ -30,4 +30,5 @@ for title, table in (("start position", first), ("after 1.e4", reply)):
     for move, (w, l, d) in sorted(table.items(), key=lambda kv: -sum(kv[1])):
         g = w + l + d
         kept = g >= min_play and (w + d // 2) * 100 // g > win_percent
-        print("  %s: games=%d winp=%.1f%%%s" % (move, g, (2 * w + d) * 100.0 / g * 0.5, "" if kept else "  (filtered out)"))
+        note = "" if kept else "  (filtered out)"
+        print("  %s: games=%d winp=%.1f%%%s" % (move, g, (2 * w + d) * 100.0 / g * 0.5, note))

@@ -428,7 +428,8 @@ TEST(BookCommands, LoadAndProbeAtTheConsole) {
                record_bytes(book_key(after_e4, start), 2, 1, 1) + record_bytes(book_key(after_d4, start), 0, 1, 0) +
                    record_bytes(book_key(after_e5, after_e4), 0, 0, 4));
     // The engine plays Black: after 1.e4 its search takes e5 from the book.
-    TRANSCRIPT t = run_engine("bookl\nbookl a b\nbookl missing.bin\nbookp\nbookl .\nbookl b.bin\nbookp\ne4\nbookp\nexit\n", dir);
+    TRANSCRIPT t = run_engine(
+        "bookl\nbookl a b\nbookl missing.bin\nbookp\nbookl .\nbookl b.bin\nbookp\ne4\nbookp\nexit\n", dir);
     EXPECT_EQ(t.status, 0);
     std::string out = after_banner(t.out);
     EXPECT_NE(out.find("(vek)1. Usage: bookl book_file\n(vek)1. Usage: bookl book_file\n"), std::string::npos) << out;
@@ -486,7 +487,9 @@ class BookBuild : public Book {
 // Move numbers before White's moves only: Black's moves are in the book too.
 TEST_F(BookBuild, BothSidesMovesFromWhiteOnlyMoveNumbers) {
     std::string out = build(games(1, "1. e4 e5 2. Nf3 Nc6 3. Bb5", "1-0"), "1 10 -1");
-    EXPECT_EQ(out, "1 games loaded.\nAllocating book buffer of 20 positions...\nDumping positions to book... 5 positions written.\n");
+    EXPECT_EQ(out,
+              "1 games loaded.\nAllocating book buffer of 20 positions...\n"
+              "Dumping positions to book... 5 positions written.\n");
     EXPECT_EQ(probe_after({}), "e4: games=1 winp=100.0%\n");
     EXPECT_EQ(probe_after({"e2e4"}), "e5: games=1 winp=0.0%\n");
     EXPECT_EQ(probe_after({"e2e4", "e7e5"}), "Nf3: games=1 winp=100.0%\n");
@@ -494,7 +497,9 @@ TEST_F(BookBuild, BothSidesMovesFromWhiteOnlyMoveNumbers) {
     EXPECT_EQ(probe_after({"e2e4", "e7e5", "g1f3", "b8c6"}), "Bb5: games=1 winp=100.0%\n");
     // max_depth counts plies; numbers before Black's moves as well count each position once.
     out = build(games(1, "1. e4 1... e5 2. Nf3 2... Nc6 3. Bb5", "0-1"), "1 3 -1");
-    EXPECT_EQ(out, "1 games loaded.\nAllocating book buffer of 6 positions...\nDumping positions to book... 3 positions written.\n");
+    EXPECT_EQ(out,
+              "1 games loaded.\nAllocating book buffer of 6 positions...\n"
+              "Dumping positions to book... 3 positions written.\n");
     EXPECT_EQ(probe_after({"e2e4"}), "e5: games=1 winp=100.0%\n");
     EXPECT_EQ(probe_after({"e2e4", "e7e5"}), "Nf3: games=1 winp=0.0%\n");
     EXPECT_EQ(probe_after({"e2e4", "e7e5", "g1f3"}), "");
@@ -559,8 +564,10 @@ TEST_F(BookBuild, MessagesAndWrongArguments) {
         {"bookc a.pgn b.bin 1 10 -1 x", usage},
         {"bookc a.pgn b.bin 1 0 -1", usage},
         {"bookc a.pgn b.bin 1 -3 -1", usage},
-        {"bookc " + dir + "/empty.pgn " + dir + "/e.bin 1 10 -1", "0 games loaded.\n" + dir + "/empty.pgn: no games found.\n"},
-        {"bookc " + dir + "/empty.pgn " + dir + "/no/such/dir.bin 1 10 -1", dir + "/no/such/dir.bin: file not found.\n"},
+        {"bookc " + dir + "/empty.pgn " + dir + "/e.bin 1 10 -1",
+         "0 games loaded.\n" + dir + "/empty.pgn: no games found.\n"},
+        {"bookc " + dir + "/empty.pgn " + dir + "/no/such/dir.bin 1 10 -1",
+         dir + "/no/such/dir.bin: file not found.\n"},
     };
     for (const CASE &t : cases) EXPECT_EQ(run(t.line), t.out) << t.line;
 }
