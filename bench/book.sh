@@ -11,9 +11,9 @@
 #    same file with the same depth and minimum.
 # 3. Times one probe in that book, and in one padded to HUGE records:
 #    many `bookp` against the same session without them.
-# 4. Plays the first moves of a timed game (1 minute each) with each book and
-#    without one, refereed by bench/book_clock.py as a GUI would, and prints
-#    the time of each move against the engine's soft limit.
+# 4. Plays the first moves of a timed game (1 minute each), both sides with
+#    each book and with none, refereed by bench/book_clock.py as a GUI would,
+#    and prints the time of White's moves against the engine's soft limit.
 set -euo pipefail
 
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
@@ -101,7 +101,7 @@ echo
 PLIES=${PLIES:-24}
 echo "== 4. A timed game, 1 minute each, VEK against itself: White's first $((PLIES / 2)) moves"
 for book in big.bin huge.bin -; do
-    echo "White's book: $book"
-    python3 "$ROOT/bench/book_clock.py" "$VEK" "$WORK" "$book" - "$PLIES" 60000
+    echo "Both sides' book: $book"
+    python3 "$ROOT/bench/book_clock.py" "$VEK" "$WORK" "$book" "$book" "$PLIES" 60000
     echo
 done

@@ -79,7 +79,7 @@ def main():
     for p in (w, b):
         send(p, "quit")
         p.wait(timeout=10)
-    print("%4s %-8s %-7s %8s %9s %10s" % ("move", "played", "from", "wall ms", "soft", "clock ms"))
+    print("%4s %-8s %-7s %8s %9s %10s" % ("move", "played", "from", "wall ms", "soft s", "clock ms"))
     for r in rows:
         print("%4d %-8s %-7s %8d %9s %10d" % r)
 

@@ -103,7 +103,7 @@ void book_record_history(BOOK_CONTEXT *context, int winner) {
 }
 
 long long book_dump(const BOOK_RECORD *buffer, uint64_t slots, FILE *file, int min_play, int win_percent) {
-    enum { CHUNK_RECORDS = 4096 };
+    constexpr int CHUNK_RECORDS = 4096;
     static unsigned char chunk[CHUNK_RECORDS * BOOK_RECORD_SIZE];
     long long written = 0;
     int pending = 0, failed = 0;
@@ -151,7 +151,7 @@ static BOOK_CHOICE book_choices[BOOK_CANDIDATES_MAX];
 // is ignored; records whose counters are negative (written by no bookc) or
 // all zero cannot be weighed and are skipped.
 static int book_read_candidates(const HASHKEY *child_keys) {
-    enum { CHUNK_RECORDS = 4096 };
+    constexpr int CHUNK_RECORDS = 4096;
     static unsigned char chunk[CHUNK_RECORDS * BOOK_RECORD_SIZE];
     const HASHKEY tag = board.hashkey & ~BOOK_LOW_BITS;
     int count = 0;
@@ -170,7 +170,7 @@ static int book_read_candidates(const HASHKEY *child_keys) {
                 break;
             }
         }
-        if (n < CHUNK_RECORDS) break;
+        if (n < (size_t)CHUNK_RECORDS) break;
     }
     clearerr(book_file);
     return count;
