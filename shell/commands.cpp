@@ -52,7 +52,7 @@ static const COMMAND console_table[] = {
     {"perf", nullptr, 1, cmd_perf},
     {"perft", nullptr, 1, cmd_perft},
     {"post", "turn search output on", 0, cmd_post},
-    {"save", "save the current game into a PGN file", 0, nullptr},
+    {"save", "save the current game into a PGN file", 1, cmd_save},
     {"sd", "set VEK to think for a certain depth each move", 0, cmd_sd},
     {"setboard", "sets up a new FEN position", 1, cmd_setboard},
     {"setfen", "sets up a FEN position from a file, given a line number", 1, cmd_setfen},

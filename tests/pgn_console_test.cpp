@@ -1,6 +1,9 @@
 // open, load and save at the console of the real engine, with bad input of every kind.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -98,4 +101,23 @@ TEST(PgnConsole, OpenReplacesTheDatabase) {
               "(vek)3. No database loaded.\n"
               "0-1 {Black mates}\n"
               "(vek)3. ");
+}
+
+// A save typed while the engine thinks waits for the search to end, so the
+// file holds the game, never the line the search was looking at.
+TEST(PgnConsole, SaveDuringASearchWaitsForItsEnd) {
+    ENGINE e = engine_start();
+    engine_send(e, "st 30\ngo\n");
+    ASSERT_GE(engine_wait_for(e, "Depth          Time", 10000), 0);
+    usleep(300000);
+    size_t from = e.out.size();
+    engine_send(e, "save during.pgn\nforce\n");
+    ASSERT_GE(engine_wait_for(e, "(vek)1... ", 10000, from), 0);
+    EXPECT_EQ(engine_finish(e), 0);
+    std::string text = read_file(e.dir + "/during.pgn");
+    std::string moves = text.substr(text.find("\n\n") + 2);
+    // One move, the engine's: "1.e4 *" or the like.
+    EXPECT_EQ(moves.substr(0, 2), "1.") << text;
+    EXPECT_EQ(std::count(moves.begin(), moves.end(), ' '), 1) << text;
+    EXPECT_EQ(moves.substr(moves.size() - 3), "*\n\n") << text;
 }

@@ -1,0 +1,151 @@
+// The PGN writer: `save` appends the current game to a PGN file.
+#include <cstdio>
+#include <cstring>
+
+#include "board/board.h"
+#include "board/makemove.h"
+#include "pgn/pgn.h"
+#include "shell/gameend.h"
+#include "shell/notation.h"
+#include "shell/print.h"
+#include "shell/shell.h"
+
+// Move-text lines are ended once they reach this length.
+enum { PGN_LINE_BREAK = 70 };
+
+// Splits a result text such as "1-0 {White mates}" into its marker and its
+// comment (empty when it has none).
+static void pgn_split_result(const char *text, char *marker, size_t marker_size, const char **comment) {
+    const char *blank = strchr(text, ' ');
+    size_t n = blank ? (size_t)(blank - text) : strlen(text);
+    if (n >= marker_size) n = marker_size - 1;
+    memcpy(marker, text, n);
+    marker[n] = 0;
+    *comment = blank ? blank + 1 : "";
+}
+
+// The FEN of the board's position.
+static void pgn_position_fen(char *fen, size_t size) {
+    static const char LETTERS[2][7] = {"PNBRQK", "pnbrqk"};
+    char text[96];  // 71 for the squares and 11 for side, castling and en passant
+    size_t n = 0;
+    for (int rank = 7; rank >= 0; rank--) {
+        int empty = 0;
+        for (int file = 0; file < 8; file++) {
+            int s = 8 * rank + file;
+            if (board.color[s] == NO_SIDE) {
+                empty++;
+                continue;
+            }
+            if (empty) text[n++] = (char)('0' + empty);
+            empty = 0;
+            text[n++] = LETTERS[(int)board.color[s]][board.piece[s]];
+        }
+        if (empty) text[n++] = (char)('0' + empty);
+        if (rank) text[n++] = '/';
+    }
+    text[n++] = ' ';
+    text[n++] = board.side_to_move == WHITE ? 'w' : 'b';
+    text[n++] = ' ';
+    if (board.castle_status & CASTLE_WK) text[n++] = 'K';
+    if (board.castle_status & CASTLE_WQ) text[n++] = 'Q';
+    if (board.castle_status & CASTLE_BK) text[n++] = 'k';
+    if (board.castle_status & CASTLE_BQ) text[n++] = 'q';
+    if (!board.castle_status) text[n++] = '-';
+    text[n++] = ' ';
+    if (board.ep_square == OFF_BOARD) {
+        text[n++] = '-';
+    } else {
+        text[n++] = (char)('a' + (board.ep_square & 7));
+        text[n++] = (char)('1' + (board.ep_square >> 3));
+    }
+    text[n] = 0;
+    snprintf(fen, size, "%s %d %d", text, (int)board.fifty_move_count, (int)board.move_count);
+}
+
+static const char PGN_START_FEN[] = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+
+// Writes the move text of the game history up to `top`, from the position
+// last set up, where the board stands: each move is written in the position
+// it is played from, and played again.
+static void pgn_write_moves(FILE *f, const char *result, GAME_ENTRY *top) {
+    // Room for the longest move number a FEN can give and a move past the break.
+    char line[PGN_LINE_BREAK + 64];
+    size_t length = 0;
+    int first = 1;
+    while (board.game_top < top) {
+        MOVE m = board.game_top->move;
+        const char *text = move_text(m);
+        if (first)
+            length = (size_t)snprintf(line, sizeof line, "%d.%s%s ", (int)board.move_count,
+                                      board.side_to_move == BLACK ? ".." : "", text);
+        else if (board.side_to_move == WHITE)
+            length += (size_t)snprintf(line + length, sizeof line - length, "%d.%s ", (int)board.move_count, text);
+        else
+            length += (size_t)snprintf(line + length, sizeof line - length, "%s ", text);
+        if (length >= sizeof line) length = sizeof line - 1;
+        if (!make_move(m)) break;  // cannot happen: every move was played before
+        if (!first && length >= PGN_LINE_BREAK) {
+            fprintf(f, "%s\n", line);
+            length = 0;
+            line[0] = 0;
+        }
+        first = 0;
+    }
+    if (first) line[0] = 0;
+    fprintf(f, "%s%s\n\n", line, result);
+}
+
+void cmd_save() {
+    if (token_count != 2) {
+        print("Usage: save file_name\n");
+        return;
+    }
+    // Step 1.
+    const char *name = tokens[1];
+    FILE *f = fopen(name, "a");
+    if (!f) {
+        print("%s: file not found.\n", name);
+        return;
+    }
+
+    // Step 2. The Result tag holds the bare marker, and the move text ends in
+    // the comment and then the marker, so that other programs read both.
+    // A loaded game that the rules did not end (resigned, agreed, lost on
+    // time) keeps the result it was loaded with.
+    game_end(0);
+    char marker[16];
+    const char *comment;
+    pgn_split_result(game_result_text(game_result), marker, sizeof marker, &comment);
+    const char *loaded = pgn_loaded_result();
+    if (game_result == RESULT_NONE && loaded && pgn_loaded_game_intact()) snprintf(marker, sizeof marker, "%s", loaded);
+    snprintf(game_tags.Result, sizeof game_tags.Result, "%s", marker);
+    char result[sizeof marker + 64];
+    if (comment[0])
+        snprintf(result, sizeof result, "%s %s", comment, marker);
+    else
+        snprintf(result, sizeof result, "%s", marker);
+
+    // Step 4 comes first: the FEN tag is that of the position the moves
+    // start from, whatever game_tags holds from the last load (a `new` or a
+    // `setboard` since then changes it), and none for the standard start.
+    GAME_ENTRY *top = board.game_top;
+    while (board.game_top > board.game_stack) unmake_move();
+    char fen[160];
+    pgn_position_fen(fen, sizeof fen);
+    if (!strcmp(fen, PGN_START_FEN)) fen[0] = 0;
+
+    // Step 3.
+    fprintf(f, "[Event \"%s\"]\n[Site \"%s\"]\n[Date \"%s\"]\n[Round \"%s\"]\n", game_tags.Event, game_tags.Site,
+            game_tags.Date, game_tags.Round);
+    fprintf(f, "[White \"%s\"]\n[Black \"%s\"]\n[Result \"%s\"]\n", game_tags.White, game_tags.Black,
+            game_tags.Result);
+    if (fen[0]) fprintf(f, "[FEN \"%s\"]\n", fen);
+    fprintf(f, "\n");
+
+    // Steps 5-6.
+    pgn_write_moves(f, result, top);
+    int failed = ferror(f);
+    if (fclose(f) != 0) failed = 1;
+    if (failed) print("%s: the game could not be written completely.\n", name);
+}
