@@ -3,8 +3,13 @@
 // when the search asks the book.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
+#include <map>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -618,4 +623,71 @@ TEST_F(BookBuild, NoFileIsDamaged) {
     while (fgets(buf, sizeof buf, ls)) files += buf;
     pclose(ls);
     EXPECT_EQ(files, "t.bin\nt.pgn\n");
+}
+
+// The real corpus (443 engine games), when it lies beside the source tree.
+static std::string book_corpus_path() {
+    for (const char *up : {"/..", "/../.."}) {
+        std::string path = std::string(VEK_SOURCE_DIR) + up + "/shared/data/games.pgn";
+        if (access(path.c_str(), R_OK) == 0) return path;
+    }
+    return "";
+}
+
+// The first two plies of every game, read from the text alone: the book built
+// from the corpus lists the same moves with the same counts.
+TEST_F(BookBuild, CorpusCountsMatchTheGamesText) {
+    std::string corpus = book_corpus_path();
+    if (corpus.empty()) GTEST_SKIP() << "shared/data/games.pgn not found beside the source tree";
+    std::string text = read_file(corpus);
+    struct COUNT {
+        int wins = 0, losses = 0, draws = 0;
+    };
+    std::map<std::string, COUNT> first, reply;  // reply: Black's answers to 1.e4
+    size_t at = 0;
+    int games_seen = 0;
+    while ((at = text.find("[Result \"", at)) != std::string::npos) {
+        std::string result = text.substr(at + 9, text.find('"', at + 9) - at - 9);
+        size_t body = text.find("\n\n", at);
+        std::istringstream moves(text.substr(body, 200));
+        std::string w, b;
+        moves >> w;  // "1." then "e4", or "1.e4"
+        if (w == "1.")
+            moves >> w;
+        else
+            w = w.substr(2);
+        moves >> b;
+        at = body;
+        games_seen++;
+        int white_won = result == "1-0", drawn = result == "1/2-1/2";
+        COUNT &f = first[w];
+        drawn ? f.draws++ : white_won ? f.wins++ : f.losses++;
+        if (w == "e4") {
+            COUNT &r = reply[b];
+            drawn ? r.draws++ : white_won ? r.losses++ : r.wins++;
+        }
+    }
+    ASSERT_EQ(games_seen, 443);
+    auto expected = [](const std::map<std::string, COUNT> &table) {
+        std::set<std::string> lines;
+        for (const auto &[move, c] : table) {
+            int games = c.wins + c.losses + c.draws;
+            char line[80];
+            snprintf(line, sizeof line, "%s: games=%i winp=%.1f%%", move.c_str(), games,
+                     (2 * c.wins + c.draws) * 100.0 / games * 0.5);
+            lines.insert(line);
+        }
+        return lines;
+    };
+    auto listed = [](const std::string &out) {
+        std::set<std::string> lines;
+        std::istringstream in(out);
+        for (std::string line; std::getline(in, line);) lines.insert(line);
+        return lines;
+    };
+    write_file(dir, "c.pgn", text);
+    std::string out = run("bookc " + dir + "/c.pgn " + dir + "/c.bin 1 16 -1");
+    EXPECT_NE(out.find("443 games loaded.\n"), std::string::npos) << out;
+    EXPECT_EQ(listed(probe_after({})), expected(first));
+    EXPECT_EQ(listed(probe_after({"e2e4"})), expected(reply));
 }
