@@ -259,9 +259,56 @@ static int same_file(const char *a, const char *b) {
     return stat(a, &sa) == 0 && stat(b, &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
-// The book is written to a new file beside book_file and renamed over it only
-// once it is complete: a build that fails (a mistyped PGN name, no games, no
-// memory, a full disk) leaves the old book as it was.
+// Where bookc writes: a new file beside the book, renamed over it once the
+// book is complete, so that a build that fails (a mistyped PGN name, no games,
+// no memory, a full disk) leaves the old book as it was. A book that is no
+// regular file (a device, a pipe) is written in place, as it cannot be replaced.
+struct BOOK_OUTPUT {
+    FILE *file;
+    std::string target;  // the book's own file (a link's target)
+    std::string temp;    // empty when written in place
+};
+
+static int book_output_open(BOOK_OUTPUT *out, const std::string &name) {
+    struct stat st;
+    out->file = nullptr;
+    out->target = name;
+    out->temp.clear();
+    if (stat(name.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode) || access(name.c_str(), W_OK) != 0) return 0;
+        if (!S_ISREG(st.st_mode)) return (out->file = fopen(name.c_str(), "w+b")) != nullptr;
+        // A link to a book stays a link: the new book replaces the file it names.
+        char *real = realpath(name.c_str(), nullptr);
+        if (real) out->target = real;
+        free(real);
+    }
+    std::string temp = out->target + ".XXXXXX";
+    int fd = mkstemp(&temp[0]);
+    if (fd < 0) return 0;
+    // mkstemp makes the file private; a book gets the modes of any new file.
+    mode_t mask = umask(0);
+    umask(mask);
+    fchmod(fd, 0666 & ~mask);
+    out->file = fdopen(fd, "w+b");
+    if (!out->file) {
+        close(fd);
+        remove(temp.c_str());
+        return 0;
+    }
+    out->temp = temp;
+    return 1;
+}
+
+// Ends the output: 1 when the book is in place under its name, still open.
+static int book_output_close(BOOK_OUTPUT *out, int complete) {
+    if (complete && (out->temp.empty() || rename(out->temp.c_str(), out->target.c_str()) == 0)) return 1;
+    int error = errno;  // for the message
+    fclose(out->file);
+    if (!out->temp.empty()) remove(out->temp.c_str());
+    errno = error;
+    return 0;
+}
+
 void cmd_bookc() {
     if (token_count != 6 || read_number(tokens[4]) < 1) {
         print("Usage: bookc pgn_file book_file min_play max_depth win_percent\n");
@@ -282,29 +329,8 @@ void cmd_bookc() {
     // 1.
     if (book_file) fclose(book_file);
     book_file = nullptr;
-    struct stat st;
-    int exists = stat(book_name.c_str(), &st) == 0;
-    // A link to a book stays a link: the new book replaces the file it names.
-    std::string target = book_name;
-    if (exists) {
-        char *real = realpath(book_name.c_str(), nullptr);
-        if (real) target = real;
-        free(real);
-    }
-    std::string temp_name = target + ".XXXXXX";
-    int fd = exists && (S_ISDIR(st.st_mode) || access(target.c_str(), W_OK) != 0) ? -1 : mkstemp(&temp_name[0]);
-    if (fd >= 0) {
-        // mkstemp makes the file private; a book gets the modes of any new file.
-        mode_t mask = umask(0);
-        umask(mask);
-        fchmod(fd, 0666 & ~mask);
-    }
-    FILE *f = fd >= 0 ? fdopen(fd, "w+b") : nullptr;
-    if (!f) {
-        if (fd >= 0) {
-            close(fd);
-            remove(temp_name.c_str());
-        }
+    BOOK_OUTPUT out;
+    if (!book_output_open(&out, book_name)) {
         print("%s: file not found.\n", book_name.c_str());
         return;
     }
@@ -312,8 +338,7 @@ void cmd_bookc() {
     int count = open_pgn(pgn_name.c_str());
     if (count <= 0) {
         if (count == 0) print("%s: no games found.\n", pgn_name.c_str());
-        fclose(f);
-        remove(temp_name.c_str());
+        book_output_close(&out, 0);
         return;
     }
     // 3. Every ply up to max_depth has a record, White's and Black's: twice
@@ -324,8 +349,7 @@ void cmd_bookc() {
     book_buffer = (BOOK_RECORD *)calloc(slots, sizeof(BOOK_RECORD));
     if (!book_buffer) {
         print("Failed to allocate book_buffer.\n");
-        fclose(f);
-        remove(temp_name.c_str());
+        book_output_close(&out, 0);
         return;
     }
     // 4. The replay sets up each game as a new one; the game being played, with
@@ -351,16 +375,14 @@ void cmd_bookc() {
     time_control = saved_clocks;
     // 5.
     print("Dumping positions to book... ");
-    long long written = book_dump(book_buffer, slots, f, min_play, win_percent);
+    long long written = book_dump(book_buffer, slots, out.file, min_play, win_percent);
     free(book_buffer);
     book_buffer = nullptr;
-    if (written < 0 || rename(temp_name.c_str(), target.c_str()) != 0) {
+    if (!book_output_close(&out, written >= 0)) {
         print("\n%s: %s; the book is not written.\n", book_name.c_str(), strerror(errno));
-        fclose(f);
-        remove(temp_name.c_str());
         return;
     }
-    // 6. The file stays open under its new name.
-    book_file = f;
+    // 6. The file stays open under its own name.
+    book_file = out.file;
     print("%L positions written.\n", (uint64_t)written);
 }

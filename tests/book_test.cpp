@@ -3,6 +3,7 @@
 // when the search asks the book.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -314,7 +315,9 @@ TEST_F(Book, ProbeSurvivesBadFilesAndOffersOnlyLegalMoves) {
         pv[0][0] = 0;
         int answer = 0;
         probe_output(&answer);
-        if (t.answer >= 0) EXPECT_EQ(answer, t.answer) << t.name;
+        if (t.answer >= 0) {
+            EXPECT_EQ(answer, t.answer) << t.name;
+        }
         if (answer) {
             EXPECT_TRUE(is_valid_move(pv[0][0]) && is_legal(pv[0][0])) << t.name;
         } else {
@@ -394,10 +397,11 @@ TEST_F(Book, SearchAsksTheBookOnlyWhenItMay) {
             EXPECT_NE(out.find("games=3"), std::string::npos) << t.state;
         } else {
             EXPECT_EQ(out.find("games="), std::string::npos) << t.state << " " << t.on;
-            if (endless)
+            if (endless) {
                 EXPECT_EQ(pv[0][0], 0u) << t.state;
-            else
+            } else {
                 EXPECT_GT(nodes + qnodes, 0u) << t.on;
+            }
         }
     }
     // The benchmark searches with the book open, then leaves it on.
@@ -623,6 +627,25 @@ TEST_F(BookBuild, NoFileIsDamaged) {
     while (fgets(buf, sizeof buf, ls)) files += buf;
     pclose(ls);
     EXPECT_EQ(files, "t.bin\nt.pgn\n");
+}
+
+// A link to a book stays a link to the new book; a device is written in place,
+// never replaced by a file.
+TEST_F(BookBuild, LinksAndDevices) {
+    write_file(dir, "t.pgn", games(2, "1. e4 e5", "1-0"));
+    write_file(dir, "real.bin", "old");
+    ASSERT_EQ(symlink((dir + "/real.bin").c_str(), (dir + "/link.bin").c_str()), 0);
+    EXPECT_NE(run("bookc " + dir + "/t.pgn " + dir + "/link.bin 1 10 -1").find(" 2 positions written.\n"),
+              std::string::npos);
+    struct stat st;
+    ASSERT_EQ(lstat((dir + "/link.bin").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(read_file(dir + "/real.bin").size(), 2u * BOOK_RECORD_SIZE);
+    EXPECT_EQ(probe_after({}), "e4: games=2 winp=100.0%\n");
+    EXPECT_NE(run("bookc " + dir + "/t.pgn /dev/null 1 10 -1").find(" 2 positions written.\n"), std::string::npos);
+    ASSERT_EQ(stat("/dev/null", &st), 0);
+    EXPECT_TRUE(S_ISCHR(st.st_mode));
+    EXPECT_EQ(probe_after({}), "");
 }
 
 // The real corpus (443 engine games), when it lies beside the source tree.
