@@ -161,7 +161,7 @@ static int book_read_candidates(const HASHKEY *child_keys) {
         for (size_t i = 0; i < n; i++) {
             const unsigned char *bytes = chunk + i * BOOK_RECORD_SIZE;
             // The top two key bytes first: most records belong to other positions.
-            if ((bytes[7] != (unsigned char)(tag >> 56)) || bytes[6] != (unsigned char)(tag >> 48)) continue;
+            if (bytes[7] != (unsigned char)(tag >> 56) || bytes[6] != (unsigned char)(tag >> 48)) continue;
             BOOK_RECORD r = book_record_decode(bytes);
             if (r.wins < 0 || r.losses < 0 || r.draws < 0 || r.wins + r.losses + r.draws == 0) continue;
             for (int j = 0; j < root_count; j++) {
@@ -228,13 +228,10 @@ void cmd_bookl() {
     }
     print("Trying opening book %s... ", tokens[1]);
     if (book_file) fclose(book_file);
-    book_file = fopen(tokens[1], "rb");
-    // A directory opens for reading here but holds no records.
+    // Only a regular file holds records: a directory has none, and reading a
+    // pipe or a terminal would wait at every probe.
     struct stat st;
-    if (book_file && (fstat(fileno(book_file), &st) != 0 || S_ISDIR(st.st_mode))) {
-        fclose(book_file);
-        book_file = nullptr;
-    }
+    book_file = stat(tokens[1], &st) == 0 && S_ISREG(st.st_mode) ? fopen(tokens[1], "rb") : nullptr;
     if (book_file)
         print("successful.\n");
     else
@@ -382,7 +379,12 @@ void cmd_bookc() {
         print("\n%s: %s; the book is not written.\n", book_name.c_str(), strerror(errno));
         return;
     }
-    // 6. The file stays open under its own name.
+    // 6. The file stays open under its own name; a device or pipe written in
+    // place is no book to read from.
+    if (out.temp.empty()) {
+        fclose(out.file);
+        out.file = nullptr;
+    }
     book_file = out.file;
     print("%L positions written.\n", (uint64_t)written);
 }

@@ -630,7 +630,7 @@ TEST_F(BookBuild, NoFileIsDamaged) {
 }
 
 // A link to a book stays a link to the new book; a device is written in place,
-// never replaced by a file.
+// never replaced by a file, and is not opened as the book.
 TEST_F(BookBuild, LinksAndDevices) {
     write_file(dir, "t.pgn", games(2, "1. e4 e5", "1-0"));
     write_file(dir, "real.bin", "old");
@@ -645,7 +645,9 @@ TEST_F(BookBuild, LinksAndDevices) {
     EXPECT_NE(run("bookc " + dir + "/t.pgn /dev/null 1 10 -1").find(" 2 positions written.\n"), std::string::npos);
     ASSERT_EQ(stat("/dev/null", &st), 0);
     EXPECT_TRUE(S_ISCHR(st.st_mode));
-    EXPECT_EQ(probe_after({}), "");
+    EXPECT_EQ(book_file, nullptr);
+    // Nor does bookl open a device: a probe would read it at every search.
+    EXPECT_EQ(run("bookl /dev/null"), "Trying opening book /dev/null... /dev/null: file not found.\n");
 }
 
 // The real corpus (443 engine games), when it lies beside the source tree.
