@@ -271,7 +271,8 @@ static int book_output_open(BOOK_OUTPUT *out, const std::string &name) {
     out->file = nullptr;
     out->target = name;
     out->temp.clear();
-    if (stat(name.c_str(), &st) == 0) {
+    int exists = stat(name.c_str(), &st) == 0;
+    if (exists) {
         if (S_ISDIR(st.st_mode) || access(name.c_str(), W_OK) != 0) return 0;
         if (!S_ISREG(st.st_mode)) return (out->file = fopen(name.c_str(), "w+b")) != nullptr;
         // A link to a book stays a link: the new book replaces the file it names.
@@ -282,10 +283,11 @@ static int book_output_open(BOOK_OUTPUT *out, const std::string &name) {
     std::string temp = out->target + ".XXXXXX";
     int fd = mkstemp(&temp[0]);
     if (fd < 0) return 0;
-    // mkstemp makes the file private; a book gets the modes of any new file.
+    // mkstemp makes the file private; a book keeps the modes of the file it
+    // replaces, or gets those of any new file.
     mode_t mask = umask(0);
     umask(mask);
-    fchmod(fd, 0666 & ~mask);
+    fchmod(fd, exists ? st.st_mode & 07777 : 0666 & ~mask);
     out->file = fdopen(fd, "w+b");
     if (!out->file) {
         close(fd);
