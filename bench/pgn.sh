@@ -10,7 +10,9 @@
 # (a seek and one game's replay), and the memory the database holds, beside
 # `pgn-extract -s -r` reading the same file (it parses and checks every move).
 # Last, an outside check: VEK loads and saves every corpus game, and
-# pgn-extract reads what VEK wrote and must find every game and no error.
+# pgn-extract reads what VEK wrote and must find every game and no error;
+# and a file past 2 GiB (two short games around 2.3 GB of blank lines and a
+# third after them) loads its third game by a seek past the 2 GiB mark.
 set -euo pipefail
 
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
@@ -110,3 +112,24 @@ awk -v a="$open_ms" -v b="$pe_s" 'BEGIN { printf "ratio VEK open / pgn-extract: 
 check=$("$PGN_EXTRACT" -r saved.pgn 2>&1 >/dev/null | tail -1)
 errors=$("$PGN_EXTRACT" -r saved.pgn 2>&1 >/dev/null | grep -ci 'error\|illegal\|missing' || true)
 echo "pgn-extract reading the $corpus_games games VEK saved: $check, $errors error lines"
+
+# Past 2 GiB: game 3 starts after the last line of game 2, beyond the blank lines.
+HUGE="$WORK/huge.pgn"
+{
+    printf '[Event "A"]\n\n1. e4 e5 *\n'
+    head -c 2300000000 < <(yes "$(printf '%4095s' '')")
+    printf '\n[Event "B"]\n\n1. Nf3 *\n\n[Event "C"]\n\n1. d4 d5 2. c4 *\n'
+} >"$HUGE"
+offset=$(grep -b -a '^1. Nf3 \*$' "$HUGE" | cut -d: -f1)
+offset=$((offset + 9))
+start=$(now_ms)
+huge_out=$(printf 'open %s\nload 3\nhistory\nexit\n' "$HUGE" | "$VEK")
+huge_ms=$(( $(now_ms) - start ))
+huge_size=$(stat -c %s "$HUGE")
+rm -f "$HUGE"
+if grep -q '3 games loaded.' <<<"$huge_out" && grep -q $'1. d4\td5' <<<"$huge_out" && grep -q '2. c4' <<<"$huge_out"; then
+    verdict="game 3 (offset $offset) replayed right"
+else
+    verdict="FAILED: $(tr '\n' ' ' <<<"$huge_out")"
+fi
+echo "file of $huge_size bytes: $verdict; open and load took $huge_ms ms"

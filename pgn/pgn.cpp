@@ -287,6 +287,9 @@ static void pgn_read_tag(const char *line, GAME_RECORD *record) {
 // state 0 between games skips blank lines and lines that begin with white
 // space; state 1 holds the tag lines; state 2 the move text, up to the line
 // that ends the game. A line beginning with '%' is skipped in every state.
+// A tag line in the move text (outside comments and variations) begins the
+// next game: the game before it never ended, and like an unfinished last
+// game it is not counted, rather than taking the next game's tags and moves.
 
 enum { PGN_BETWEEN = 0, PGN_TAGS = 1, PGN_MOVES = 2 };
 
@@ -300,19 +303,22 @@ static int pgn_is_white_space(char c) { return c == ' ' || c == '\t' || c == '\r
 
 enum { PGN_LINE_SKIP = 0, PGN_LINE_GAME_START = 1, PGN_LINE_TAG = 2, PGN_LINE_MOVES = 3 };
 
-// Classifies a piece of a line and moves the machine on.
+// Classifies a piece of a line and moves the machine on. A game start is a
+// tag line when the machine is then in state 1, else move text.
 static int pgn_machine_step(PGN_MACHINE *m, const PGN_PIECE *piece) {
     if (!piece->first) return m->skip_line ? PGN_LINE_SKIP : PGN_LINE_MOVES;
     m->skip_line = 0;
     m->scan.rest_of_line = 0;
-    const char *text = piece->text;
-    if (text[0] == '%') {
+    char first = piece->length ? piece->text[0] : 0;
+    if (first == '%') {
         m->skip_line = 1;
         return PGN_LINE_SKIP;
     }
+    if (m->state == PGN_MOVES && first == '[' && m->scan.comment_depth == 0 && m->scan.variation_depth == 0)
+        m->state = PGN_BETWEEN;
     int kind = PGN_LINE_MOVES;
     if (m->state == PGN_BETWEEN) {
-        if (piece->length == 0 || pgn_is_white_space(text[0])) {
+        if (!first || pgn_is_white_space(first)) {
             m->skip_line = 1;
             return PGN_LINE_SKIP;
         }
@@ -321,13 +327,13 @@ static int pgn_machine_step(PGN_MACHINE *m, const PGN_PIECE *piece) {
         kind = PGN_LINE_GAME_START;
     }
     if (m->state == PGN_TAGS) {
-        if (text[0] == '[') {
+        if (first == '[') {
             m->skip_line = 1;  // one tag per line; a long line's other pieces add nothing
             return kind == PGN_LINE_GAME_START ? PGN_LINE_GAME_START : PGN_LINE_TAG;
         }
         m->state = PGN_MOVES;
     }
-    return kind == PGN_LINE_GAME_START ? PGN_LINE_GAME_START : PGN_LINE_MOVES;
+    return kind;
 }
 
 // ---------------------------------------------------------------------------
@@ -348,7 +354,10 @@ static int64_t pgn_pass(GAME_RECORD *records, int64_t capacity) {
         int kind = pgn_machine_step(&m, &piece);
         if (kind == PGN_LINE_GAME_START) {
             current = records && games < capacity ? &records[games] : nullptr;
-            if (current) current->offset = position;
+            if (current) {
+                *current = GAME_RECORD{};  // it may hold tags of an unfinished game
+                current->offset = position;
+            }
             kind = m.state == PGN_MOVES ? PGN_LINE_MOVES : PGN_LINE_TAG;
         }
         if (piece.first) line_is_moves = kind == PGN_LINE_MOVES;
@@ -401,6 +410,7 @@ int open_pgn(const char *name) {
         game_db = (GAME_RECORD *)calloc((size_t)count, sizeof(GAME_RECORD));
         if (!game_db) {
             print("Not enough memory for %i games: no database loaded.\n", (int)count);
+            pgn_close_database();
             return 0;
         }
     }
@@ -492,10 +502,15 @@ void load_game(int number, REPLAY_CALLBACK callback, void *context) {
     if (pgn_reader_seek(record->offset)) {
         PGN_MACHINE m = {PGN_BETWEEN, 0, {0, 0, 0}};
         PGN_PIECE piece;
-        int done = 0;
+        int done = 0, started = 0;
         while (!done && pgn_reader_next(&piece)) {
             int kind = pgn_machine_step(&m, &piece);
-            if (kind == PGN_LINE_GAME_START) kind = m.state == PGN_MOVES ? PGN_LINE_MOVES : PGN_LINE_TAG;
+            if (kind == PGN_LINE_GAME_START) {
+                // The next game's tags: this one ends here, as the count found.
+                if (started) break;
+                kind = m.state == PGN_MOVES ? PGN_LINE_MOVES : PGN_LINE_TAG;
+                started = 1;
+            }
             if (kind != PGN_LINE_MOVES) continue;
             char *line = pgn_copy_piece(&piece);
             if (!line) break;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 
 #include "transcript.h"
@@ -83,6 +84,26 @@ TEST(PgnConsole, BinaryFiles) {
     EXPECT_EQ(t.status, 0);
     EXPECT_NE(t.out.find(" games loaded.\n"), std::string::npos);
     EXPECT_EQ(t.err, "");
+}
+
+// A count too large for the memory at hand: a message and no database.
+TEST(PgnConsole, DatabaseTooLargeForMemory) {
+    std::string dir = scratch_dir();
+    std::string many;
+    for (int i = 0; i < 1100000; i++) many += "*\n";  // 1.1 million games of two bytes, 1.1 GB of records
+    write_file(dir, "many.pgn", many);
+    // The sanitizers' allocator fails rather than aborts past this size.
+    const char *saved = getenv("ASAN_OPTIONS");
+    std::string saved_text = saved ? saved : "";
+    setenv("ASAN_OPTIONS", "allocator_may_return_null=1:max_allocation_size_mb=1024", 1);
+    TRANSCRIPT t = run_engine("open many.pgn\nload 1\nexit\n", dir);
+    if (saved)
+        setenv("ASAN_OPTIONS", saved_text.c_str(), 1);
+    else
+        unsetenv("ASAN_OPTIONS");
+    EXPECT_EQ(t.status, 0);
+    EXPECT_EQ(after_banner(t.out),
+              "(vek)1. Not enough memory for 1100000 games: no database loaded.\n(vek)1. No database loaded.\n(vek)1. ");
 }
 
 TEST(PgnConsole, OpenReplacesTheDatabase) {

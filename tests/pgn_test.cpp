@@ -82,6 +82,8 @@ TEST(PgnOpen, CountsGamesThatEndInAResultMarker) {
         {"a stray brace hides nothing", "1. e4 } e5 *\n\n1. d4 *\n", 2},
         {"CRLF line ends", "[Event \"x\"]\r\n\r\n1. e4 e5 *\r\n\r\n1. d4 *\r\n", 2},
         {"no final line end", "1. e4 *", 1},
+        {"a tag line ends an unfinished game", "[Event \"A\"]\n\n1. e4 e5\n[Event \"B\"]\n\n1. d4 *\n", 1},
+        {"a tag line in a comment does not", "1. e4 {\n[Event \"B\"]\n} e5 *\n", 1},
     };
     for (const auto &c : cases) {
         std::string said;
@@ -205,6 +207,25 @@ TEST(PgnLoad, CommentsAndVariationsInBothPasses) {
     load_game(2, nullptr, nullptr);
     EXPECT_STREQ(game_tags.Event, "After the comment");
     EXPECT_EQ(history_text(), "f2f3 e7e5 g2g4 d8h4");
+}
+
+// A game cut off before its result is not counted, and the game after it
+// keeps its own tags and moves.
+TEST(PgnLoad, UnfinishedGameBeforeAnother) {
+    ASSERT_EQ(open_quietly(pgn_text_file("[Event \"A\"]\n[White \"a\"]\n\n1. e4 e5 2. Nf3\n"
+                                         "[Event \"B\"]\n\n1. d4 d5 *\n\n"
+                                         "[Event \"C\"]\n\n1. c4 e5\n\n[Event \"D\"]\n\n1. f4 1-0\n")),
+              2);
+    load_game(1, nullptr, nullptr);
+    EXPECT_STREQ(game_tags.Event, "B");
+    EXPECT_STREQ(game_tags.White, "");
+    EXPECT_EQ(history_text(), "d2d4 d7d5");
+    load_game(2, nullptr, nullptr);
+    EXPECT_STREQ(game_tags.Event, "D");
+    EXPECT_EQ(history_text(), "f2f4");
+    ASSERT_EQ(open_quietly(pgn_text_file("1. e4 {\n[Event \"B\"]\n} e5 *\n")), 1);
+    load_game(1, nullptr, nullptr);
+    EXPECT_EQ(history_text(), "e2e4 e7e5");
 }
 
 TEST(PgnLoad, CarriageReturnsAreNoPartOfTheText) {
