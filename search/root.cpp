@@ -10,6 +10,7 @@
 #include "board/movegen.h"
 #include "eval/eval.h"
 #include "eval/pawns.h"
+#include "search/book.h"
 #include "search/hash.h"
 #include "search/search.h"
 #include "search/testsuite.h"
@@ -145,7 +146,11 @@ void search_root() {
     // 2. The expected reply survives only a ponder search.
     if (shell.engine_state != ENGINE_PONDERING) ponder_move = 0;
 
-    // 3. (The opening book would answer here.)
+    // 3. The book answers a timed search only: never a ponder, an analysis or
+    // an infinite search, which must search the position.
+    if (book_on && shell.engine_state != ENGINE_PONDERING && shell.engine_state != ENGINE_ANALYZING &&
+        shell.engine_state != ENGINE_INFINITE && book_probe())
+        return;
 
     // 4. Limits.
     search_start = clock_ms();

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "board/movegen.h"
+#include "search/book.h"
 #include "search/hash.h"
 #include "search/movepick.h"
 #include "search/root.h"
@@ -185,6 +186,9 @@ uint64_t bench_run(int depth_override) {
     soft_limit = hard_limit = 0;
     shell.post = 0;
     shell.engine_state = ENGINE_THINKING;
+    // A book move would end a search before it counts a node.
+    int saved_book = book_on;
+    book_on = 0;
     for (const BENCH_POSITION &p : bench_positions) {
         if (depth_override == 0) print(".");
         std::string fen = std::string(p.fen) + " ";
@@ -195,6 +199,7 @@ uint64_t bench_run(int depth_override) {
         total += nodes + qnodes;
         if (shell.input_line[0]) break;
     }
+    book_on = saved_book;
     shell.post = saved_post;
     depth_limit = saved_depth;
     soft_limit = saved_soft;
@@ -214,7 +219,10 @@ uint64_t bench_position_nodes(int index, int depth) {
     set_position(fen.c_str());
     build_root_list();
     depth_limit = depth * 4;
+    int saved_book = book_on;
+    book_on = 0;
     search_root();
+    book_on = saved_book;
     shell.post = saved_post;
     depth_limit = saved_depth;
     soft_limit = saved_soft;

@@ -8,6 +8,7 @@
 #include "eval/params.h"
 #include "eval/testeval.h"
 #include "pgn/pgn.h"
+#include "search/book.h"
 #include "search/hash.h"
 #include "search/testsuite.h"
 #include "search/timectl.h"
@@ -24,9 +25,9 @@
 static const COMMAND console_table[] = {
     {"analyze", "enter analysis mode", 1, cmd_analyze},
     {"bench", "benchmark chess search speed", 1, cmd_bench},
-    {"bookc", "create a book from a pgn file", 1, nullptr},
-    {"bookl", "load an opening book (VEK native format)", 0, nullptr},
-    {"bookp", "probe the current position in the opening book for a move", 1, nullptr},
+    {"bookc", "create a book from a pgn file", 1, cmd_bookc},
+    {"bookl", "load an opening book (VEK native format)", 0, cmd_bookl},
+    {"bookp", "probe the current position in the opening book for a move", 1, cmd_bookp},
     {"display", "display the current board position", 0, cmd_display},
     {"divide", "display perft counts to depth - 1 for each root move", 1, cmd_divide},
     {"easy", "turn pondering off", 2, cmd_easy},

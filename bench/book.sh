@@ -1,0 +1,107 @@
+#!/bin/bash
+# Opening-book figures, side by side with Debian's polyglot in one run.
+#
+#   bench/book.sh [games.pgn]
+#
+# 1. Builds a book from the corpus and checks `bookp` in the start position
+#    and after 1.e4 against counts taken from the PGN text by
+#    bench/book_counts.py (no engine code involved).
+# 2. Repeats the corpus to about GAMES games (default 100,000) and times
+#    `bookc` on it with its peak memory, next to `polyglot make-book` on the
+#    same file with the same depth and minimum.
+# 3. Times one probe in that book, and in one padded to HUGE records:
+#    many `bookp` against the same session without them.
+# 4. Plays the first moves of a timed game (1 minute each), both sides with
+#    each book and with none, refereed by bench/book_clock.py as a GUI would,
+#    and prints the time of White's moves against the engine's soft limit.
+set -euo pipefail
+
+ROOT=$(cd "$(dirname "$0")/.." && pwd)
+PGN=$(realpath "${1:-$ROOT/tests/data/games.pgn}")
+GAMES=${GAMES:-100000}
+MIN_PLAY=${MIN_PLAY:-3}
+MAX_DEPTH=${MAX_DEPTH:-16}
+WIN_PERCENT=${WIN_PERCENT:-30}
+POLYGLOT=/usr/games/polyglot
+
+cd "$ROOT"
+make build >/dev/null
+VEK="$ROOT/build/release/vek"
+if [ ! -x "$POLYGLOT" ]; then
+    apt-get update >/dev/null && apt-get install -y polyglot >/dev/null
+fi
+
+WORK=$(mktemp -d)
+trap 'rm -rf "$WORK"' EXIT
+cd "$WORK"
+ms() { date +%s%3N; }
+
+echo "== 1. Corpus book: bookc $(basename "$PGN") corpus.bin $MIN_PLAY $MAX_DEPTH $WIN_PERCENT"
+cp "$PGN" corpus.pgn
+printf 'bookc corpus.pgn corpus.bin %s %s %s\nbookp\nforce\ne4\nbookp\nexit\n' \
+    "$MIN_PLAY" "$MAX_DEPTH" "$WIN_PERCENT" | "$VEK" >corpus.out
+grep -E 'positions|games=' corpus.out | sed 's/(vek)[0-9.]* //g'
+python3 "$ROOT/bench/book_counts.py" corpus.pgn "$MIN_PLAY" "$WIN_PERCENT" >counts.out
+# The engine's lines, in its order, against the counts of the same moves.
+engine_lines=$(grep -o '[A-Za-z0-9+#=-]*: games=[0-9]* winp=[0-9.]*%' corpus.out | sort)
+counted_lines=$(grep -v 'filtered out' counts.out | grep -o '[A-Za-z0-9+#=-]*: games=[0-9]* winp=[0-9.]*%' | sort)
+if [ "$engine_lines" = "$counted_lines" ]; then
+    echo "bookp matches the counts taken from the PGN text ($(wc -l <<<"$counted_lines") moves)"
+else
+    echo "MISMATCH between bookp and the PGN counts:"
+    diff <(echo "$engine_lines") <(echo "$counted_lines") || true
+fi
+
+echo
+n=$(grep -c '^\[Event ' corpus.pgn)
+reps=$(((GAMES + n - 1) / n))
+for _ in $(seq "$reps"); do cat corpus.pgn; echo; done >big.pgn
+echo "== 2. bookc on $((reps * n)) games ($(du -m big.pgn | cut -f1) MB of PGN)"
+printf '%-28s %10s %12s %12s\n' builder seconds "peak MB" "book bytes"
+/usr/bin/time -f '%e %M' -o vek.time "$VEK" >big.out <<<"bookc big.pgn big.bin $MIN_PLAY $MAX_DEPTH $WIN_PERCENT
+exit"
+read -r vek_s vek_kb <vek.time
+printf '%-28s %10s %12d %12d\n' "VEK bookc" "$vek_s" $((vek_kb / 1024)) "$(stat -c %s big.bin)"
+/usr/bin/time -f '%e %M' -o pg.time "$POLYGLOT" make-book -pgn big.pgn -bin pg.bin -max-ply "$MAX_DEPTH" \
+    -min-game "$MIN_PLAY" >/dev/null 2>&1
+read -r pg_s pg_kb <pg.time
+printf '%-28s %10s %12d %12d\n' "polyglot make-book" "$pg_s" $((pg_kb / 1024)) "$(stat -c %s pg.bin)"
+grep -E 'Allocating|positions written' big.out | sed 's/(vek)[0-9.]* //g'
+
+echo
+PROBES=${PROBES:-200}
+# The repeated corpus has few distinct positions; a collection of as many
+# different games would give a far larger file. huge.bin is big.bin followed
+# by random records up to HUGE records, for the cost of a probe in such a book.
+HUGE=${HUGE:-4000000}
+big_records=$(($(stat -c %s big.bin) / 16))
+cp big.bin huge.bin
+head -c $((16 * (HUGE - big_records))) /dev/urandom >>huge.bin
+echo "== 3. One probe: $PROBES bookp against none, in big.bin ($big_records records) and huge.bin ($HUGE records)"
+session() {  # $1: the book, $2: the position's moves, $3: the number of probes
+    { echo "bookl $1"; echo force; for m in $2; do echo "$m"; done
+      for _ in $(seq "$3"); do echo bookp; done; echo exit; } >session.in
+    local t0 t1
+    t0=$(ms); "$VEK" <session.in >/dev/null; t1=$(ms)
+    echo $((t1 - t0))
+}
+for book in big.bin huge.bin; do
+    session "$book" "" 1 >/dev/null  # into the page cache
+    for line in "" "e4 c5 Nf3" "a3 h5 a4"; do
+        base=$(session "$book" "$line" 0)
+        with=$(session "$book" "$line" "$PROBES")
+        found=$( { echo "bookl $book"; echo force; for m in $line; do echo "$m"; done; echo bookp; echo exit; } |
+            "$VEK" | grep -c 'games=' || true)
+        awk -v w="$with" -v b="$base" -v p="$PROBES" -v l="${line:-start}" -v f="$found" -v k="$book" \
+            'BEGIN { printf "  %-9s %-12s %3d book moves  %6.2f ms per probe\n", k, l, f, (w - b) / p }'
+    done
+done
+
+echo
+PLIES=${PLIES:-24}
+echo "== 4. A timed game, 1 minute each, VEK against itself: White's first $((PLIES / 2)) moves"
+for book in big.bin huge.bin -; do
+    echo "Both sides' book: $book"
+    python3 "$ROOT/bench/book_clock.py" "$VEK" "$WORK" "$book" "$book" "$PLIES" 60000
+    echo
+done
