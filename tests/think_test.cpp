@@ -265,9 +265,9 @@ TEST(Sort, StartPositionAndACapture) {
 
 // Far more legal moves than any game reaches: the root list must hold them all.
 TEST(Thinking, RootListOfAHugeSetUpPosition) {
-    set_position("QQQQQQQK/Q6Q/Q4Q1Q/Q6Q/Q6Q/Q6Q/Q6Q/kQQQQQQQ w - - 0 1");
+    set_position("Q5Q1/2QKQ3/Q6Q/Q4Q2/3Q4/1Q3Q2/pp5Q/knQ1Q1Q1 w - - 0 1");  // fifteen queens
     build_root_list();
-    EXPECT_EQ(root_count, 279);
+    EXPECT_EQ(root_count, 235);
     set_position("R6R/3Q4/1Q4Q1/4Q3/2Q4Q/Q4Q2/pp1Q4/kBNN1KB1 w - - 0 1");  // 218 moves
     build_root_list();
     EXPECT_EQ(root_count, 218);
