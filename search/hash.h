@@ -71,7 +71,7 @@ MOVE hash_lookup_move();
 
 // Start-up: both tables at their default sizes.
 void hash_init();
-void set_trans_size(uint64_t buckets);
+bool set_trans_size(uint64_t buckets);
 // Empties both tables and the ordering tables (history, killers, counter moves).
 void clear_search_tables();
 
