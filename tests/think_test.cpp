@@ -226,7 +226,8 @@ TEST(TestSuite, SolvesAndReports) {
     EXPECT_NE(t.out.find("Bad epd record at position 1: too short\n"), std::string::npos) << t.out;
     EXPECT_NE(t.out.find("Illegal solution at position 2: Zz9\n"), std::string::npos);
     EXPECT_NE(t.out.find("No solutions given at position 3\n"), std::string::npos);
-    EXPECT_NE(t.out.find("score=1/3 33.3%\n"), std::string::npos);
+    // Records that cannot be scored are skipped: the run goes on to the fourth.
+    EXPECT_NE(t.out.find("score=2/2 100.0%\n"), std::string::npos) << t.out;
     EXPECT_NE(run_engine("test\n", dir).out.find("Usage: test file_name time_per_position\n"), std::string::npos);
     EXPECT_EQ(run_engine("test missing.epd 10\n", dir).err, "missing.epd: No such file or directory\n");
 
