@@ -28,7 +28,7 @@ void cmd_protover() {
         print("Usage: protover protocol_version\n");
         return;
     }
-    if (atoi(tokens[1]) < 2) {
+    if (read_number(tokens[1]) < 2) {
         print("tellusererror Only protover > 2 supported.\n");
         exit(1);
     }
