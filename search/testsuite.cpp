@@ -244,6 +244,9 @@ void cmd_bench() {
 }
 
 void cmd_sort() {
+    // During a search the lists below search_list_free belong to its nodes.
+    int list_start = search_game_moves >= 0 ? search_list_free : 0;
+    if (list_start + MAX_MOVES > MOVE_STACK_SIZE) return;
     // The picker reads the parent block for the previous move: give it an empty one.
     SEARCH_BLOCK blocks[2];
     memset(blocks, 0, sizeof blocks);
@@ -252,6 +255,6 @@ void cmd_sort() {
     sb.stage = STAGE_HASH;
     sb.hash_move = 0;
     sb.checkers = attackers(board.king_square[(int)board.side_to_move], board.opponent);
-    sb.list_start = sb.list_next = sb.list_end = 0;
+    sb.list_start = sb.list_next = sb.list_end = list_start;
     for (MOVE m; (m = next_move(&sb)) != 0;) print("%5M: %5i\n", m & MOVE_MASK, (int)(m >> ORDER_SHIFT));
 }

@@ -114,10 +114,12 @@ TEST(TimeControl, StopTestScoreChange) {
     iteration_scores[4] = 60;  // steady: stops at the soft limit
     search_start = clock_ms() - 150;
     EXPECT_EQ(stop_test(), 1);
-    // Never in the first iteration.
+    // In the first iteration only the hard limit stops it.
     iteration_depth = 4;
-    search_start = clock_ms() - 200000;
+    search_start = clock_ms() - 50000;
     EXPECT_EQ(stop_test(), 0);
+    search_start = clock_ms() - 200000;
+    EXPECT_EQ(stop_test(), 1);
     // A pending line stops any search.
     strcpy(shell.input_line, "force");
     EXPECT_EQ(stop_test(), 1);
