@@ -77,7 +77,8 @@ static int setup_record(const char *line, int counter, std::string *fen, std::st
             if (words[i] == "bm" || words[i] == "am" || words[i] == "id") break;
             *fen += words[i] + " ";
         }
-    set_position(fen->c_str());
+    // A refused FEN leaves the start position, which is not the record's.
+    if (!set_position(fen->c_str())) return RECORD_SKIP;
     game_end(1);
 
     solution_count = 0;
