@@ -7,7 +7,7 @@
 // are sent: shell escapes, command files, suites, books, PGN files, and work
 // that only takes time (bench, deep perft, huge tables). `exit` is wrapped:
 // status 0 (quit, exit, end of input) ends the run; any other status (verify
-// finding a corrupt board) is a failure.
+// finding a corrupt board) is a failure, and so is a corrupt board at the end.
 #include <fcntl.h>
 #include <setjmp.h>
 #include <unistd.h>
@@ -18,6 +18,7 @@
 #include <string>
 
 #include "board/board.h"
+#include "position_check.h"
 #include "eval/params.h"
 #include "eval/eval.h"
 #include "eval/pawns.h"
@@ -157,5 +158,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     in_run = 1;
     if (setjmp(run_end) == 0) main_loop();
     in_run = 0;
+    // Wherever the run ended, in the game or deep in a search, the board must hold.
+    if (const char *fault = position_fault()) {
+        fprintf(stderr, "board fault after the run: %s\n", fault);
+        abort();
+    }
     return 0;
 }
