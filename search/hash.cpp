@@ -241,19 +241,24 @@ static uint64_t hash_units(int64_t size, uint64_t unit_bytes) {
     return n ? n : 1;
 }
 
+int64_t hash_size_bytes(const char *text) {
+    int64_t size = hash_size_number(text);
+    if (strchr(text, 'K'))
+        size *= 1024;
+    else if (strchr(text, 'M'))
+        size *= 1048576;
+    else if (strchr(text, 'G'))
+        size *= 1073741824;
+    return size;
+}
+
 // hash table_type size: size in bytes, or with K, M or G (capitals only).
 void cmd_hash() {
     if (token_count != 3) {
         print("Usage: hash table_type size\n");
         return;
     }
-    int64_t size = hash_size_number(tokens[2]);
-    if (strchr(tokens[2], 'K'))
-        size *= 1024;
-    else if (strchr(tokens[2], 'M'))
-        size *= 1048576;
-    else if (strchr(tokens[2], 'G'))
-        size *= 1073741824;
+    int64_t size = hash_size_bytes(tokens[2]);
     const char *type = tokens[1];
     uint64_t unit;
     if (strcmp(type, "trans") == 0 || strcmp(type, "qsearch") == 0) {

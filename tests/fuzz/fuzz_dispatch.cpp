@@ -80,13 +80,7 @@ static int line_allowed(std::string line) {
     if (strcmp(w, "perf") == 0 && token_count == 2 && number_of(tokens[1]) > 1000) return 0;
     if (strcmp(w, "hash") == 0 && token_count == 3) {
         // Sizes past any machine's memory are refused without allocating; keep those.
-        long long size = number_of(tokens[2]);
-        if (strchr(tokens[2], 'K'))
-            size *= 1024;
-        else if (strchr(tokens[2], 'M'))
-            size *= 1048576;
-        else if (strchr(tokens[2], 'G'))
-            size *= 1073741824;
+        int64_t size = hash_size_bytes(tokens[2]);
         if (size > (64LL << 20) && size < (1LL << 42)) return 0;
     }
     return 1;
