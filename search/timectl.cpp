@@ -71,7 +71,7 @@ void allocate_time() {
     if (tc.tc_increment != 0) {
         p = t / 32 + tc.tc_increment / 2;
     } else if (tc.tc_moves != 0) {
-        p = t / (2 * tc.tc_plies_left + 2);
+        p = (int)(t / (2LL * tc.tc_plies_left + 2));  // a level of 10^9 moves has 2 * 10^9 plies
         if (t < 60000) p = (2 * p) / 3;
     } else {
         p = t / 64;

@@ -5,6 +5,15 @@
 
 #include "transcript.h"
 
+// A period of as many moves as the reader gives still shares out its time.
+// (Found by the fuzzer: the plies left overflowed in the time allocation.)
+TEST(HostileNumbers, HugeLevel) {
+    TRANSCRIPT t = run_engine("xboard\nnew\nlevel 99999999999 5 0\ntime 300\notim 100\ngo\n");
+    EXPECT_EQ(t.status, 0) << t.err;
+    EXPECT_EQ(t.err, "");
+    EXPECT_NE(t.out.find("\nmove "), std::string::npos) << t.out;
+}
+
 // Counts past the int range saturate instead of wrapping to small ones.
 TEST(HostileNumbers, CountsSaturate) {
     TRANSCRIPT t = run_engine("perft 4294967297\ndivide 4294967297\nperf -99999999999\nexit\n");
