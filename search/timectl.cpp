@@ -42,19 +42,26 @@ void time_reset_clocks() {
     time_control.clock_side = NO_SIDE;
 }
 
+static int clamp_ms(long long v) {
+    if (v > INT_MAX / 2) return INT_MAX / 2;
+    if (v < INT_MIN / 2) return INT_MIN / 2;
+    return (int)v;
+}
+
 void account_clocks() {
     TIME_CONTROL &tc = time_control;
     int now = clock_ms();
     if (tc.clock_side != NO_SIDE && board.side_to_move != tc.clock_side) {
         int &mover = board.side_to_move == shell.engine_side ? tc.time_left[1] : tc.time_left[0];
-        if (tc.clock_stamp != 0) mover -= now - tc.clock_stamp;
-        if (tc.tc_increment != 0) mover += tc.tc_increment;
+        // Clocks saturate: huge increments and bases must not wrap them negative.
+        if (tc.clock_stamp != 0) mover = clamp_ms((long long)mover - (now - tc.clock_stamp));
+        if (tc.tc_increment != 0) mover = clamp_ms((long long)mover + tc.tc_increment);
         if (tc.tc_moves != 0) {
             if (tc.tc_plies_left > 0) {
                 tc.tc_plies_left--;
             } else {
-                tc.time_left[0] += tc.tc_base;
-                tc.time_left[1] += tc.tc_base;
+                tc.time_left[0] = clamp_ms((long long)tc.time_left[0] + tc.tc_base);
+                tc.time_left[1] = clamp_ms((long long)tc.time_left[1] + tc.tc_base);
                 tc.tc_plies_left = 2 * tc.tc_moves;
             }
         }
@@ -66,18 +73,20 @@ void account_clocks() {
 void allocate_time() {
     const TIME_CONTROL &tc = time_control;
     if (tc.tc_fixed || depth_limit || node_limit) return;
-    int t = tc.time_left[0];
-    int p;
+    // In 64 bits: a level of 10^9 moves has 2 * 10^9 plies, and four times a
+    // huge increment passes the int range.
+    long long t = tc.time_left[0];
+    long long p;
     if (tc.tc_increment != 0) {
         p = t / 32 + tc.tc_increment / 2;
     } else if (tc.tc_moves != 0) {
-        p = (int)(t / (2LL * tc.tc_plies_left + 2));  // a level of 10^9 moves has 2 * 10^9 plies
+        p = t / (2LL * tc.tc_plies_left + 2);
         if (t < 60000) p = (2 * p) / 3;
     } else {
         p = t / 64;
     }
-    soft_limit = t / 8 < p ? t / 8 : p;
-    hard_limit = t / 2 < 4 * p ? t / 2 : 4 * p;
+    soft_limit = clamp_ms(t / 8 < p ? t / 8 : p);
+    hard_limit = clamp_ms(t / 2 < 4 * p ? t / 2 : 4 * p);
     if (shell.mode != MODE_UCI && shell.mode != MODE_ANALYZE && shell.mode != MODE_XBOARD_ANALYZE)
         print("Time: (us=%T them=%T) soft=%T hard=%T\n", tc.time_left[0], tc.time_left[1], soft_limit, hard_limit);
 }
@@ -173,17 +182,11 @@ int stop_test() {
         if (g < 0) g = 0;
         g += score_change_factor(d);
         if (g > 16) g = 16;
-        return elapsed >= soft_limit + (soft_limit * g) / 4 ? 1 : 0;
+        return elapsed >= soft_limit + ((long long)soft_limit * g) / 4 ? 1 : 0;
     }
     if (node_limit != 0 && nodes + qnodes > node_limit) return 1;
     if (tc.tc_fixed != 0 && elapsed > tc.tc_fixed) return 1;
     return 0;
-}
-
-static int clamp_ms(long long v) {
-    if (v > INT_MAX / 2) return INT_MAX / 2;
-    if (v < INT_MIN / 2) return INT_MIN / 2;
-    return (int)v;
 }
 
 void cmd_level() {

@@ -12,6 +12,12 @@ TEST(HostileNumbers, HugeLevel) {
     EXPECT_EQ(t.status, 0) << t.err;
     EXPECT_EQ(t.err, "");
     EXPECT_NE(t.out.find("\nmove "), std::string::npos) << t.out;
+    // Increments and bases at the clock's limit: the clocks saturate instead of wrapping.
+    t = run_engine("xboard\nnew\nlevel 0 99999999 999999\nforce\ne4\ne5\nNf3\nNc6\nlevel 1 99999999 0\nBb5\na6\n"
+                   "Ba4\nNf6\nO-O\nb5\nBb3\ntime 100\notim 100\ngo\n");
+    EXPECT_EQ(t.status, 0) << t.err;
+    EXPECT_EQ(t.err, "");
+    EXPECT_NE(t.out.find("\nmove "), std::string::npos) << t.out;
 }
 
 // Counts past the int range saturate instead of wrapping to small ones.
