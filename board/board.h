@@ -98,6 +98,8 @@ int bit_count_parallel(BITBOARD b);  // the portable count, kept to check the in
 void init_square_bb();
 uint64_t random64();
 void init_keys();
-void set_position(const char *fen);  // nullptr: the start position
+// nullptr: the start position. 0 after a refused FEN (reported, and the start
+// position set up instead), else 1.
+int set_position(const char *fen);
 void rebuild_bitboards();
 void rebuild_hashkeys();

@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "board/board.h"
+#include "board/movegen.h"
 #include "search/hash.h"
 #include "search/timectl.h"
 #include "shell/gameend.h"
@@ -188,14 +189,47 @@ static void reset_for_new_position(int start_position) {
     shell.engine_side = start_position ? BLACK : NO_SIDE;
 }
 
-void set_position(const char *fen) {
+// Positions no game can reach break the move generator and the search (two
+// kings of a colour, a king that can be taken), so they are refused. Returns
+// the reason, or nullptr for a position the engine can play from.
+static const char *illegal_position_reason() {
+    static const char *const names[2] = {"white", "black"};
+    static char reason[64];
+    for (int c = WHITE; c <= BLACK; c++) {
+        int kings = bit_count(board.piece_bb[KING] & board.color_bb[c]);
+        if (kings == 0) {
+            sprint(reason, sizeof reason, "%s has no king", names[c]);
+            return reason;
+        }
+        if (kings > 1) {
+            sprint(reason, sizeof reason, "%s has %i kings", names[c], kings);
+            return reason;
+        }
+    }
+    if (board.piece_bb[PAWN] & 0xFF000000000000FFULL) return "pawn on the first or last rank";
+    for (int c = WHITE; c <= BLACK; c++) {
+        if (bit_count(board.color_bb[c]) > 16) {
+            sprint(reason, sizeof reason, "%s has more than 16 pieces", names[c]);
+            return reason;
+        }
+        if (bit_count(board.piece_bb[PAWN] & board.color_bb[c]) > 8) {
+            sprint(reason, sizeof reason, "%s has more than 8 pawns", names[c]);
+            return reason;
+        }
+    }
+    if (is_attacked(board.king_square[(int)board.opponent], board.side_to_move))
+        return "the side not to move is in check";
+    return nullptr;
+}
+
+int set_position(const char *fen) {
     FEN_SCRATCH fs;
     char error[128];
     reset_for_new_position(fen == nullptr);
     if (parse_fen(fen ? fen : START_FEN, &fs, error, sizeof error) != FEN_OK) {
         set_position(nullptr);
         print("%s", error);
-        return;
+        return 0;
     }
     memcpy(board.piece, fs.piece, sizeof board.piece);
     memcpy(board.color, fs.color, sizeof board.color);
@@ -209,4 +243,10 @@ void set_position(const char *fen) {
     rebuild_hashkeys();
     time_reset_clocks();
     board.game_top = board.game_stack;
+    if (const char *reason = illegal_position_reason()) {
+        set_position(nullptr);
+        print("FEN parse error: illegal position: %s\n", reason);
+        return 0;
+    }
+    return 1;
 }

@@ -41,12 +41,12 @@ static int perft_depth_argument(const char *usage) {
         print("%s", usage);
         return 0;
     }
-    int depth = atoi(tokens[1]);
+    long long depth = read_number(tokens[1]);
     if (depth < 1 || depth > 63) {
         print("Depth must be between 1 and 63.\n");
         return 0;
     }
-    return depth;
+    return (int)depth;
 }
 
 void cmd_perft() {
@@ -80,19 +80,20 @@ void cmd_perf() {
         print("Usage: perf iterations\n");
         return;
     }
-    // A negative count runs nothing, and so counts nothing.
-    int iterations = atoi(tokens[1]);
+    // A negative count runs nothing, and so counts nothing; a huge one is
+    // read as the largest the number reader gives.
+    long long iterations = read_number(tokens[1]);
     if (iterations < 0) iterations = 0;
     MOVE list[MAX_MOVES];
     int start = clock_ms();
-    for (int i = 0; i < iterations; i++) gen_moves(list);
+    for (long long i = 0; i < iterations; i++) gen_moves(list);
     int generated = (int)(gen_moves(list) - list);
     int elapsed = clock_ms() - start;
     // Below the clock's resolution the run counts as 1 ms: the rate shown is
     // then a lower bound instead of a division by zero.
     if (elapsed < 1) elapsed = 1;
     double total = (double)iterations * generated;
-    print("moves=%i rate=%.2f\n", (int)((uint32_t)iterations * (uint32_t)generated), total / elapsed / 1000.0);
+    print("moves=%L rate=%.2f\n", (uint64_t)iterations * (uint64_t)generated, total / elapsed / 1000.0);
 }
 
 void flip_position() {

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <unistd.h>
+
 #include "board/movegen.h"
 #include "eval/eval.h"
 #include "eval/pawns.h"
@@ -178,24 +180,36 @@ static void hash_allocation_failed() {
     exit(1);
 }
 
-// Replaces a table by `buckets` zero-filled buckets (at least one).
-static void hash_table_allocate(HASH_TABLE *table, uint64_t buckets) {
+// Replaces a table by `buckets` zero-filled buckets (at least one); false,
+// with the old table kept, when they cannot be had.
+static bool hash_table_allocate(HASH_TABLE *table, uint64_t buckets) {
     if (buckets < 1) buckets = 1;
-    free(table->buckets);
-    table->buckets = nullptr;
     errno = 0;
     HASH_BUCKET *b = (HASH_BUCKET *)calloc(buckets, sizeof(HASH_BUCKET));
-    if (!b) hash_allocation_failed();
+    if (!b) {
+        fprintf(stderr, "calloc: %s\n", strerror(errno ? errno : ENOMEM));
+        return false;
+    }
+    free(table->buckets);
     table->buckets = b;
     table->bucket_count = buckets;
     table->index_mask = (buckets & (buckets - 1)) == 0 ? buckets - 1 : 0;
+    return true;
 }
 
-void set_trans_size(uint64_t buckets) { hash_table_allocate(&trans_table, buckets); }
+bool set_trans_size(uint64_t buckets) { return hash_table_allocate(&trans_table, buckets); }
 
 void hash_init() {
-    set_trans_size(TRANS_DEFAULT_BUCKETS);
-    hash_table_allocate(&qsearch_table, QSEARCH_DEFAULT_BUCKETS);
+    if (!set_trans_size(TRANS_DEFAULT_BUCKETS) || !hash_table_allocate(&qsearch_table, QSEARCH_DEFAULT_BUCKETS))
+        hash_allocation_failed();
+}
+
+// A table larger than the machine's memory is refused without asking for it:
+// the request could only fail, or succeed on paper and fail when touched.
+static bool hash_fits_in_memory(uint64_t units, uint64_t unit_bytes) {
+    long pages = sysconf(_SC_PHYS_PAGES), page_size = sysconf(_SC_PAGESIZE);
+    if (pages <= 0 || page_size <= 0) return true;
+    return units <= (uint64_t)pages * (uint64_t)page_size / unit_bytes;
 }
 
 static void hash_table_clear(HASH_TABLE *table) {
@@ -227,32 +241,52 @@ static uint64_t hash_units(int64_t size, uint64_t unit_bytes) {
     return n ? n : 1;
 }
 
+int64_t hash_size_bytes(const char *text) {
+    int64_t size = hash_size_number(text);
+    if (strchr(text, 'K'))
+        size *= 1024;
+    else if (strchr(text, 'M'))
+        size *= 1048576;
+    else if (strchr(text, 'G'))
+        size *= 1073741824;
+    return size;
+}
+
 // hash table_type size: size in bytes, or with K, M or G (capitals only).
 void cmd_hash() {
     if (token_count != 3) {
         print("Usage: hash table_type size\n");
         return;
     }
-    int64_t size = hash_size_number(tokens[2]);
-    if (strchr(tokens[2], 'K'))
-        size *= 1024;
-    else if (strchr(tokens[2], 'M'))
-        size *= 1048576;
-    else if (strchr(tokens[2], 'G'))
-        size *= 1073741824;
+    int64_t size = hash_size_bytes(tokens[2]);
     const char *type = tokens[1];
-    if (strcmp(type, "trans") == 0) {
-        set_trans_size(hash_units(size, sizeof(HASH_BUCKET)));
-    } else if (strcmp(type, "qsearch") == 0) {
-        hash_table_allocate(&qsearch_table, hash_units(size, sizeof(HASH_BUCKET)));
+    uint64_t unit;
+    if (strcmp(type, "trans") == 0 || strcmp(type, "qsearch") == 0) {
+        unit = sizeof(HASH_BUCKET);
     } else if (strcmp(type, "eval") == 0) {
-        errno = 0;
-        if (!eval_cache_allocate(hash_units(size, EVAL_CACHE_ENTRY_BYTES))) hash_allocation_failed();
+        unit = EVAL_CACHE_ENTRY_BYTES;
     } else if (strcmp(type, "pawn") == 0) {
-        errno = 0;
-        if (!pawn_hash_allocate(hash_units(size, sizeof(PAWN_ENTRY)))) hash_allocation_failed();
+        unit = sizeof(PAWN_ENTRY);
     } else {
         print("Invalid table type. Valid parameters are \"trans\", \"qsearch\", \"eval\", and \"pawn\".\n");
+        return;
+    }
+    // Only a failure at start-up ends the program: here the old table stays.
+    uint64_t units = hash_units(size, unit);
+    bool done = false;
+    if (hash_fits_in_memory(units, unit)) {
+        errno = 0;
+        if (strcmp(type, "trans") == 0)
+            done = set_trans_size(units);
+        else if (strcmp(type, "qsearch") == 0)
+            done = hash_table_allocate(&qsearch_table, units);
+        else if (strcmp(type, "eval") == 0)
+            done = eval_cache_allocate(units);
+        else
+            done = pawn_hash_allocate(units);
+    }
+    if (!done) {
+        print("Not enough memory for %s hash size %s: the table is left as it was.\n", tokens[1], tokens[2]);
         return;
     }
     print("%s hash size set to %s\n", tokens[1], tokens[2]);

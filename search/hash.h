@@ -71,9 +71,12 @@ MOVE hash_lookup_move();
 
 // Start-up: both tables at their default sizes.
 void hash_init();
-void set_trans_size(uint64_t buckets);
+bool set_trans_size(uint64_t buckets);
 // Empties both tables and the ordering tables (history, killers, counter moves).
 void clear_search_tables();
 
+// The size argument of `hash` in bytes: its leading number, times 1024, 1048576
+// or 1073741824 when it holds a K, M or G.
+int64_t hash_size_bytes(const char *text);
 void cmd_hash();
 void cmd_hashprobe();

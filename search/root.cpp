@@ -33,6 +33,7 @@ int search_start = 0;
 int last_search_elapsed = 0;
 char root_move_name[32] = "NULL";
 int omin = 10000;
+int search_game_moves = -1;
 
 void build_root_list() {
     MOVE list[MAX_MOVES];
@@ -153,11 +154,13 @@ void search_root() {
         return;
 
     // 4. Limits.
+    search_game_moves = game_moves_made() - (shell.engine_state == ENGINE_PONDERING ? 1 : 0);
     search_start = clock_ms();
     allocate_time();
 
     // 5. Header.
-    if (shell.post && shell.mode != MODE_UCI) print("Depth          Time     Score   PV (nodes)\n");
+    if (shell.post && shell.mode != MODE_UCI && shell.mode != MODE_XBOARD_ANALYZE)
+        print("Depth          Time     Score   PV (nodes)\n");
 
     // 6-7. Iterations.
     iteration_depth = 4;
@@ -204,7 +207,8 @@ void search_root() {
         }
         int score = best;
         if (alpha == -32767 && iteration_depth > 4) score = iteration_scores[iteration_depth / 4 - 1];
-        print_search_line(score, 0);
+        // A first iteration stopped before any root move finished has no score or line to show.
+        if (alpha != -32767 || iteration_depth > 4) print_search_line(score, 0);
         if (stopped || stop_test()) break;
         if (shell.engine_state == ENGINE_TESTING && solution_check(pv[0][0], iteration_depth)) break;
         iteration_depth += 4;
@@ -221,13 +225,14 @@ void search_root() {
     last_search_score = iteration_scores[i] != -32767 ? iteration_scores[i] : iteration_scores[i - 1];
 
     // 10. Output.
-    if (shell.mode == MODE_XBOARD || shell.mode == MODE_UCI || !shell.post) {
+    if (shell.mode == MODE_XBOARD || shell.mode == MODE_XBOARD_ANALYZE || shell.mode == MODE_UCI || !shell.post) {
         if (ics_on) print_ics_line();
     } else {
         print_statistics();
     }
 
     last_search_elapsed = elapsed_ms();
+    search_game_moves = -1;
 
     // 11-12.
     if (shell.engine_state == ENGINE_THINKING) ponder_move = pv[0][1] & MOVE_MASK;

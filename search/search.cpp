@@ -25,6 +25,7 @@ int seldepth;
 int32_t ext_check, ext_one_reply, ext_threat, ext_passed_pawn;
 int stop_countdown;
 int search_history_top;
+int search_list_free = 0;
 
 static int32_t block_serial;  // numbers the blocks for %E; never reset
 
@@ -406,6 +407,7 @@ VALUE search_stack_run(SEARCH_BLOCK *first) {
         }
         if (stop_countdown-- <= 0) {
             stop_countdown = shell.stop_interval;
+            search_list_free = sb->list_end;
             if (stop_test()) sb->rp = SEARCH_STOP;
         }
     }

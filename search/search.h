@@ -96,6 +96,9 @@ extern int32_t ext_check, ext_one_reply, ext_threat, ext_passed_pawn;
 extern int stop_countdown;
 // Game moves on the board when block 1 was prepared; SEARCH_STOP unwinds to it.
 extern int search_history_top;
+// First entry of move_stack that no block of the running search holds, as of
+// its last stop test: a command run from the stop test writes its list there.
+extern int search_list_free;
 
 // Prepares the sentinel and block 1 for the position on the board (the root
 // move already made): ply 1, a PV node, the move list at the start of

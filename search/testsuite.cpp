@@ -48,8 +48,14 @@ int solution_check(MOVE move, int depth) {
 }
 
 // One EPD record: the FEN text, the id, and the solutions parsed in its position.
-// Returns 0 (and has printed why) when the run must skip it (1) or end (2).
-enum { RECORD_OK = 0, RECORD_SKIP = 1, RECORD_END = 2 };
+// Returns RECORD_OK, or RECORD_SKIP after printing why the record is skipped.
+enum { RECORD_OK = 0, RECORD_SKIP = 1 };
+
+// Blank lines and comment lines ('#' first) are no records.
+static int epd_no_record(const char *line) {
+    while (*line == ' ' || *line == '\t') line++;
+    return *line == 0 || *line == '#';
+}
 
 static int setup_record(const char *line, int counter, std::string *fen, std::string *id) {
     size_t n = strlen(line);
@@ -72,7 +78,8 @@ static int setup_record(const char *line, int counter, std::string *fen, std::st
             if (words[i] == "bm" || words[i] == "am" || words[i] == "id") break;
             *fen += words[i] + " ";
         }
-    set_position(fen->c_str());
+    // A refused FEN leaves the start position, which is not the record's.
+    if (!set_position(fen->c_str())) return RECORD_SKIP;
     game_end(1);
 
     solution_count = 0;
@@ -102,8 +109,9 @@ static int setup_record(const char *line, int counter, std::string *fen, std::st
         }
     }
     if (solution_count == 0) {
+        // One record without solutions cannot be scored; the rest of the suite can.
         print("No solutions given at position %i\n", counter);
-        return RECORD_END;
+        return RECORD_SKIP;
     }
     return RECORD_OK;
 }
@@ -114,7 +122,7 @@ void cmd_test() {
         return;
     }
     std::string name = tokens[1];
-    int time_per_position = atoi(tokens[2]);
+    int time_per_position = (int)read_number(tokens[2]);
     set_time_control(0, 0, time_per_position);
     FILE *f = fopen(name.c_str(), "r");
     if (!f) {
@@ -123,19 +131,19 @@ void cmd_test() {
     }
     shell.input_line[0] = 0;
     shell.engine_state = ENGINE_TESTING;
-    int positions = 0, solved = 0;
+    int records = 0, positions = 0, solved = 0;  // positions: records searched and scored
     long long depth_sum = 0, time_sum = 0, square_sum = 0;
     char *line = nullptr;
     size_t capacity = 0;
     ssize_t length;
     while ((length = getline(&line, &capacity, f)) >= 0) {
         while (length > 0 && (line[length - 1] == '\n' || line[length - 1] == '\r')) line[--length] = 0;
-        positions++;
+        if (epd_no_record(line)) continue;
+        records++;
         hash_age += 4;
         std::string fen, id;
-        int r = setup_record(line, positions, &fen, &id);
-        if (r == RECORD_SKIP) continue;
-        if (r == RECORD_END) break;
+        if (setup_record(line, records, &fen, &id) == RECORD_SKIP) continue;
+        positions++;
         print("-------------------------------------------\n");
         print("id=%s %s=", id.c_str(), solutions_avoid ? "am" : "bm");
         for (int i = 0; i < solution_count; i++) print("%M ", solutions[i]);
@@ -245,6 +253,9 @@ void cmd_bench() {
 }
 
 void cmd_sort() {
+    // During a search the lists below search_list_free belong to its nodes.
+    int list_start = search_game_moves >= 0 ? search_list_free : 0;
+    if (list_start + MAX_MOVES > MOVE_STACK_SIZE) return;
     // The picker reads the parent block for the previous move: give it an empty one.
     SEARCH_BLOCK blocks[2];
     memset(blocks, 0, sizeof blocks);
@@ -253,6 +264,6 @@ void cmd_sort() {
     sb.stage = STAGE_HASH;
     sb.hash_move = 0;
     sb.checkers = attackers(board.king_square[(int)board.side_to_move], board.opponent);
-    sb.list_start = sb.list_next = sb.list_end = 0;
+    sb.list_start = sb.list_next = sb.list_end = list_start;
     for (MOVE m; (m = next_move(&sb)) != 0;) print("%5M: %5i\n", m & MOVE_MASK, (int)(m >> ORDER_SHIFT));
 }

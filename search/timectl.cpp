@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "board/board.h"
+#include "board/makemove.h"
 #include "search/root.h"
 #include "search/search.h"
 #include "shell/input.h"
@@ -16,6 +17,7 @@ TIME_CONTROL time_control;
 int depth_limit = 0;
 uint64_t node_limit = 0;
 int soft_limit = 0, hard_limit = 0;
+uint64_t node_ceiling = 0;
 
 void set_time_control(int moves, int base, int increment) {
     TIME_CONTROL &tc = time_control;
@@ -40,19 +42,26 @@ void time_reset_clocks() {
     time_control.clock_side = NO_SIDE;
 }
 
+static int clamp_ms(long long v) {
+    if (v > INT_MAX / 2) return INT_MAX / 2;
+    if (v < INT_MIN / 2) return INT_MIN / 2;
+    return (int)v;
+}
+
 void account_clocks() {
     TIME_CONTROL &tc = time_control;
     int now = clock_ms();
     if (tc.clock_side != NO_SIDE && board.side_to_move != tc.clock_side) {
         int &mover = board.side_to_move == shell.engine_side ? tc.time_left[1] : tc.time_left[0];
-        if (tc.clock_stamp != 0) mover -= now - tc.clock_stamp;
-        if (tc.tc_increment != 0) mover += tc.tc_increment;
+        // Clocks saturate: huge increments and bases must not wrap them negative.
+        if (tc.clock_stamp != 0) mover = clamp_ms((long long)mover - (now - tc.clock_stamp));
+        if (tc.tc_increment != 0) mover = clamp_ms((long long)mover + tc.tc_increment);
         if (tc.tc_moves != 0) {
             if (tc.tc_plies_left > 0) {
                 tc.tc_plies_left--;
             } else {
-                tc.time_left[0] += tc.tc_base;
-                tc.time_left[1] += tc.tc_base;
+                tc.time_left[0] = clamp_ms((long long)tc.time_left[0] + tc.tc_base);
+                tc.time_left[1] = clamp_ms((long long)tc.time_left[1] + tc.tc_base);
                 tc.tc_plies_left = 2 * tc.tc_moves;
             }
         }
@@ -64,18 +73,20 @@ void account_clocks() {
 void allocate_time() {
     const TIME_CONTROL &tc = time_control;
     if (tc.tc_fixed || depth_limit || node_limit) return;
-    int t = tc.time_left[0];
-    int p;
+    // In 64 bits: a level of 10^9 moves has 2 * 10^9 plies, and four times a
+    // huge increment passes the int range.
+    long long t = tc.time_left[0];
+    long long p;
     if (tc.tc_increment != 0) {
         p = t / 32 + tc.tc_increment / 2;
     } else if (tc.tc_moves != 0) {
-        p = t / (2 * tc.tc_plies_left + 2);
+        p = t / (2LL * tc.tc_plies_left + 2);
         if (t < 60000) p = (2 * p) / 3;
     } else {
         p = t / 64;
     }
-    soft_limit = t / 8 < p ? t / 8 : p;
-    hard_limit = t / 2 < 4 * p ? t / 2 : 4 * p;
+    soft_limit = clamp_ms(t / 8 < p ? t / 8 : p);
+    hard_limit = clamp_ms(t / 2 < 4 * p ? t / 2 : 4 * p);
     if (shell.mode != MODE_UCI && shell.mode != MODE_ANALYZE && shell.mode != MODE_XBOARD_ANALYZE)
         print("Time: (us=%T them=%T) soft=%T hard=%T\n", tc.time_left[0], tc.time_left[1], soft_limit, hard_limit);
 }
@@ -99,26 +110,57 @@ static int untimed_search() {
            shell.engine_state == ENGINE_INFINITE;
 }
 
-// Takes a line that waits on standard input and dispatches it: a command that
-// may run during the search is done at once and the search goes on; anything
-// else stays in input_line and stops the search.
+// A command run during the search sees the game position, not the node the
+// search has reached: the search's moves are taken back around it and played
+// again afterwards. The command may make moves of its own over their entries
+// of the game stack, so the entries are kept aside.
+static int dispatch_at_game_position(const char *line) {
+    if (search_game_moves < 0 || game_moves_made() <= search_game_moves) return dispatch(line);
+    static GAME_ENTRY line_moves[GAME_STACK_SIZE];
+    int base = search_game_moves, count = game_moves_made() - base;
+    memcpy(line_moves, board.game_stack + base, (size_t)count * sizeof(GAME_ENTRY));
+    while (game_moves_made() > base) unmake_move();
+    int r = dispatch(line);
+    while (game_moves_made() > base) unmake_move();  // a command that played on is not the search's business
+    for (int i = 0; i < count; i++) make_move(line_moves[i].move);
+    return r;
+}
+
+// A GUI may send lines faster than one per stop test (an isready flood): all
+// that are waiting are taken in one call, up to this many so that the clock
+// is still looked at.
+enum { INPUT_DRAIN_MAX = 4096 };
+
+// Takes the lines that wait on standard input and dispatches them: a command
+// that may run during the search is done at once and the search goes on;
+// anything else stays in input_line and stops the search.
 static int input_stops_search() {
     if (shell.input_line[0]) return 1;
-    if (!input_line_waiting()) return input_at_eof() && untimed_search();
-    int r = read_standard_input_line();
-    if (r == INPUT_EOF) return untimed_search();
-    if (r == INPUT_TOO_LONG) return 0;
-    if (dispatch(shell.input_line) == 1) {
+    for (int taken = 0; taken < INPUT_DRAIN_MAX; taken++) {
+        if (!input_line_waiting()) return input_at_eof() && untimed_search();
+        int r = read_standard_input_line();
+        if (r == INPUT_EOF) return untimed_search();
+        if (r == INPUT_TOO_LONG) continue;
+        if (dispatch_at_game_position(shell.input_line) != 1) return 1;
         shell.input_line[0] = 0;
-        return 0;
     }
-    return 1;
+    return 0;
 }
 
 int stop_test() {
     if (input_stops_search()) return 1;
     int elapsed = clock_ms() - search_start;
     const TIME_CONTROL &tc = time_control;
+    uint64_t searched = nodes + qnodes;
+    if (node_ceiling != 0 && searched > node_ceiling) return 1;
+    // The hard limits hold at any depth: a first iteration can take far longer
+    // than the time there is (a board full of queens). Without a finished root
+    // move the first legal one is the answer.
+    if (shell.engine_state == ENGINE_THINKING || shell.engine_state == ENGINE_TESTING) {
+        if (node_limit != 0 && searched > node_limit) return 1;
+        if (tc.tc_fixed != 0 && elapsed > tc.tc_fixed) return 1;
+        if (depth_limit == 0 && node_limit == 0 && tc.tc_fixed == 0 && elapsed > hard_limit) return 1;
+    }
     if (elapsed < soft_limit) return 0;
     if (iteration_depth <= 4) return 0;
     if (shell.engine_state != ENGINE_THINKING && shell.engine_state != ENGINE_TESTING) return 0;
@@ -140,17 +182,11 @@ int stop_test() {
         if (g < 0) g = 0;
         g += score_change_factor(d);
         if (g > 16) g = 16;
-        return elapsed >= soft_limit + (soft_limit * g) / 4 ? 1 : 0;
+        return elapsed >= soft_limit + ((long long)soft_limit * g) / 4 ? 1 : 0;
     }
     if (node_limit != 0 && nodes + qnodes > node_limit) return 1;
     if (tc.tc_fixed != 0 && elapsed > tc.tc_fixed) return 1;
     return 0;
-}
-
-static int clamp_ms(long long v) {
-    if (v > INT_MAX / 2) return INT_MAX / 2;
-    if (v < INT_MIN / 2) return INT_MIN / 2;
-    return (int)v;
 }
 
 void cmd_level() {

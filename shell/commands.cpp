@@ -103,7 +103,7 @@ static const COMMAND xboard_table[] = {
 // UCI table (MODE_UCI); no help texts.
 static const COMMAND uci_table[] = {
     {"debug", nullptr, 0, cmd_nothing},
-    {"go", nullptr, 0, cmd_go_uci},
+    {"go", nullptr, 1, cmd_go_uci},  // a go during a search ends it first: one bestmove each
     {"isready", nullptr, 0, cmd_isready},
     {"ponderhit", nullptr, 0, cmd_ponderhit},
     {"position", nullptr, 1, cmd_position},

@@ -93,7 +93,12 @@ void cmd_setboard() {
               "[fifty_move_count]]]]\n");
         return;
     }
-    set_position(fen);
+    if (!set_position(fen) && (shell.mode == MODE_XBOARD || shell.mode == MODE_XBOARD_ANALYZE)) {
+        // The GUI keeps its own position, not the start position set up instead:
+        // playing a side of it would answer its moves with moves of another game.
+        shell.engine_side = NO_SIDE;
+        print("tellusererror Illegal position\n");
+    }
 }
 
 // Line n (from 1) of the file into line; 0 when the file is shorter. The line

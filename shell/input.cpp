@@ -107,3 +107,9 @@ int input_line_waiting() {
 }
 
 int input_at_eof() { return in_eof && in_head == in_tail; }
+
+void input_reset() {
+    in_head = in_tail = 0;
+    in_eof = 0;
+    in_skipping = 0;
+}

@@ -15,3 +15,5 @@ int input_read_line(char *line, size_t cap);
 int input_line_waiting();
 // 1 once standard input has reached its end.
 int input_at_eof();
+// Forgets buffered input and a seen end of input, for a new reader on fd 0.
+void input_reset();

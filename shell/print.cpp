@@ -5,6 +5,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "shell/notation.h"
 #include "shell/shell.h"
@@ -155,12 +156,49 @@ static int line_open = 0;  // the last text printed did not end its line
 
 int print_line_open() { return line_open; }
 
+// Whether the line starting at `s` begins with a word a UCI GUI reads.
+static int uci_protocol_line(const char *s, size_t n) {
+    static const char *const words[] = {"id",   "uciok",  "readyok", "bestmove", "copyprotection",
+                                        "info", "option", "registration", nullptr};
+    size_t w = 0;
+    while (w < n && s[w] != ' ' && s[w] != '\n') w++;
+    for (const char *const *word = words; *word; word++)
+        if (strlen(*word) == w && memcmp(*word, s, w) == 0) return 1;
+    return 0;
+}
+
+// A UCI GUI takes every line for a command of its protocol: any other text
+// (messages, results) reaches it as "info string" lines, and blank lines not at all.
+static void print_for_uci(const char *text, size_t len, std::string *out) {
+    for (size_t i = 0; i < len;) {
+        const char *nl = (const char *)memchr(text + i, '\n', len - i);
+        size_t end = nl ? (size_t)(nl - text) + 1 : len;
+        if (!line_open) {
+            if (text[i] == '\n') {
+                i = end;
+                continue;
+            }
+            if (!uci_protocol_line(text + i, end - i)) *out += "info string ";
+        }
+        out->append(text + i, end - i);
+        line_open = text[end - 1] != '\n';
+        i = end;
+    }
+}
+
 void print(const char *format, ...) {
     char text[512];
     va_list ap;
     va_start(ap, format);
     size_t len = format_text(text, sizeof text, format, &ap);
     va_end(ap);
+    if (shell.mode == MODE_UCI) {
+        std::string out;
+        print_for_uci(text, len, &out);
+        fwrite(out.data(), 1, out.size(), stdout);
+        if (shell.log_file) fwrite(out.data(), 1, out.size(), shell.log_file);
+        return;
+    }
     if (len > 0) line_open = text[len - 1] != '\n';
     fwrite(text, 1, len, stdout);
     if (shell.log_file) fwrite(text, 1, len, shell.log_file);

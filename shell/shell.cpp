@@ -20,6 +20,7 @@
 #include "shell/input.h"
 #include "shell/notation.h"
 #include "shell/print.h"
+#include "shell/uci.h"
 #include "shell/xboard.h"
 
 SHELL_STATE shell;
@@ -241,6 +242,7 @@ void shell_init() {
     shell.post = 1;
     shell.ponder_on = 1;
     shell.pending_ping = 0;
+    shell.ping_due = 0;
     set_time_control(0, 300000, 0);
     shell.stop_interval = 10000;
     clock_ms();
@@ -273,6 +275,9 @@ static int think() {
         shell.engine_state = ENGINE_THINKING;
     else if (analysis_mode())
         shell.engine_state = ENGINE_ANALYZING;
+    // Searched without moves, the refused position answers "bestmove (none)"
+    // when the search ends (for go infinite, at stop).
+    if (shell.mode == MODE_UCI && uci_position_refused) root_count = 0;
     search_root();
     shell.engine_state = ENGINE_IDLE;
     MOVE move = pv[0][0] & MOVE_MASK;
@@ -287,7 +292,7 @@ static int think() {
         if (shell.mode == MODE_UCI) {
             print("bestmove (none)\n");
             shell.engine_side = NO_SIDE;
-        } else {
+        } else if (shell.mode != MODE_XBOARD_ANALYZE) {  // an xboard GUI gets protocol lines only
             print("No move.\n");
         }
         return 0;
@@ -332,28 +337,28 @@ void main_loop() {
         game_end(1);
         if (!analysis_mode()) account_clocks();
         // Step 4.
-        if (shell.pending_ping) {
+        if (shell.ping_due) {
             if (shell.mode == MODE_XBOARD)
                 print("pong %i\n", shell.pending_ping);
             else
                 print("readyok\n");
             shell.pending_ping = 0;
+            shell.ping_due = 0;
         }
-        // Steps 5-6.
-        if (!shell.game_over && (analysis_mode() || board.side_to_move == shell.engine_side)) {
+        // Steps 5-6. A UCI GUI decides the end of the game itself: every go is
+        // searched, and answered "bestmove (none)" only without a legal move.
+        int uci_go = shell.mode == MODE_UCI && board.side_to_move == shell.engine_side;
+        if (uci_go || (!shell.game_over && (analysis_mode() || board.side_to_move == shell.engine_side))) {
             if (think()) continue;
-        } else if (shell.mode == MODE_UCI && board.side_to_move == shell.engine_side) {
-            // `go` in a finished game: the GUI still needs its answer.
-            print("bestmove (none)\n");
-            shell.engine_side = NO_SIDE;
-            shell.engine_state = ENGINE_IDLE;
         } else if (may_ponder()) {
             ponder();
         }
         // Steps 7-10.
         print_prompt();
         if (shell.input_line[0]) {
-            if (shell.mode != MODE_XBOARD && shell.mode != MODE_UCI) print("%s\n", shell.input_line);
+            // The echo is for a person at the console; a GUI gets protocol lines only.
+            if (shell.mode != MODE_XBOARD && shell.mode != MODE_XBOARD_ANALYZE && shell.mode != MODE_UCI)
+                print("%s\n", shell.input_line);
         } else {
             read_line();
         }

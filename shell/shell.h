@@ -38,6 +38,7 @@ struct SHELL_STATE {
     int ponder_on;
     int post;
     int pending_ping;
+    int ping_due;  // 1 while pending_ping waits for its answer: every number is a ping, 0 too
     int from_file;
     FILE *input_stream;  // a command file while from_file is 1; unused for standard input
     FILE *log_file;      // nullptr when logfile.txt could not be opened

@@ -12,6 +12,8 @@
 
 enum { UCI_FEN_BUFFER = 256 };
 
+int uci_position_refused = 0;
+
 void cmd_uci() {
     if (print_line_open()) print("\n");  // the console prompt must not run into "id name"
     shell.mode = MODE_UCI;
@@ -28,6 +30,7 @@ void cmd_isready() {
         return;
     }
     shell.pending_ping = 1;
+    shell.ping_due = 1;
 }
 
 void cmd_ponderhit() { shell.engine_state = ENGINE_THINKING; }
@@ -50,10 +53,14 @@ static int play_move_words(int i) {
     return i;
 }
 
+// A refused position leaves the engine without the GUI's position: its moves
+// are not played on another one, and `go` answers "bestmove (none)" until a
+// position is accepted.
 void cmd_position() {
     for (int i = 1; i < token_count; i++) {
         if (strcmp(tokens[i], "startpos") == 0) {
             set_position(nullptr);
+            uci_position_refused = 0;
         } else if (strcmp(tokens[i], "fen") == 0) {
             char fen[UCI_FEN_BUFFER];
             size_t k = 0;
@@ -70,11 +77,15 @@ void cmd_position() {
             }
             fen[k] = 0;
             if (too_long) {
-                // Playing the moves on some other position would be worse than nothing.
-                print("info string FEN longer than %i characters ignored\n", UCI_FEN_BUFFER - 1);
+                print("info string FEN longer than %i characters: position refused\n", UCI_FEN_BUFFER - 1);
+                uci_position_refused = 1;
                 break;
             }
-            set_position(fen);
+            if (!set_position(fen)) {  // its message reaches the GUI as an info string
+                uci_position_refused = 1;
+                break;
+            }
+            uci_position_refused = 0;
             i--;  // the loop looks at "moves" next
         } else if (strcmp(tokens[i], "moves") == 0) {
             i = play_move_words(i + 1);

@@ -1,6 +1,7 @@
 // xboard protocol handlers.
 #include "shell/xboard.h"
 
+#include <climits>
 #include <cstdlib>
 
 #include "board/board.h"
@@ -28,7 +29,7 @@ void cmd_protover() {
         print("Usage: protover protocol_version\n");
         return;
     }
-    if (atoi(tokens[1]) < 2) {
+    if (read_number(tokens[1]) < 2) {
         print("tellusererror Only protover > 2 supported.\n");
         exit(1);
     }
@@ -57,10 +58,13 @@ void cmd_ping() {
         print("Usage: ping ping_number\n");
         return;
     }
-    shell.pending_ping = atoi(tokens[1]);
+    long long n = strtoll(tokens[1], nullptr, 10);
+    shell.pending_ping = n > INT_MAX ? INT_MAX : n < INT_MIN ? INT_MIN : (int)n;
+    shell.ping_due = 1;
     if (shell.engine_state == ENGINE_PONDERING) {
         print("pong %i\n", shell.pending_ping);
         shell.pending_ping = 0;
+        shell.ping_due = 0;
     }
 }
 

@@ -277,14 +277,15 @@ TEST(MoveGen, UnusableEnPassantSquareFromFen) {
     set_position(nullptr);
 }
 
-// A set-up position can give far more moves than a game: every buffer handed
-// to the generator must hold them (divide, perf, the move parser, the root).
+// A set-up position can give more moves than a game (fifteen queens): every
+// buffer handed to the generator must hold them (divide, perf, the move
+// parser, the root).
 TEST(MoveGen, LongestListsFitTheBuffers) {
-    static const char *QUEENS_ROUND_THE_EDGE = "QQQQQQQK/Q6Q/Q4Q1Q/Q6Q/Q6Q/Q6Q/Q6Q/kQQQQQQQ w - - 0 1";
-    set_position(QUEENS_ROUND_THE_EDGE);
+    static const char *FIFTEEN_QUEENS = "Q5Q1/2QKQ3/Q6Q/Q4Q2/3Q4/1Q3Q2/pp5Q/knQ1Q1Q1 w - - 0 1";
+    ASSERT_TRUE(set_position(FIFTEEN_QUEENS));
     MOVE list[MAX_MOVES];
-    EXPECT_EQ(gen_moves(list) - list, 279);
-    EXPECT_EQ(perft_count(1, board.move_stack), 279u);
+    EXPECT_EQ(gen_moves(list) - list, 235);
+    EXPECT_EQ(perft_count(1, board.move_stack), 235u);
     // The commands' own buffers, called as the console would call them.
     testing::internal::CaptureStdout();
     for (const char *line : {"perf 10", "divide 1"}) {
@@ -296,7 +297,7 @@ TEST(MoveGen, LongestListsFitTheBuffers) {
             cmd_divide();
     }
     std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_NE(out.find("moves=2790 rate="), std::string::npos) << out;
-    EXPECT_NE(out.find("moves=279 time="), std::string::npos) << out;
+    EXPECT_NE(out.find("moves=2350 rate="), std::string::npos) << out;
+    EXPECT_NE(out.find("moves=235 time="), std::string::npos) << out;
     set_position(nullptr);
 }

@@ -173,7 +173,7 @@ TEST(Console, SetfenFromAFile) {
               "Bb5 Bd5 Ba6 Be6 Bxf7+ Qd1 Qe2 Qf3 Qh3 Qg4 Qh4 Qxe5+ Qf5 Qg5 Qg6 Qh6 Qxf7# Qxh7 Kd1 Kf1 Ke2 \n"
               "(vek)1. (vek)4. 1-0 {White mates}\n"
               "(vek)4... (vek)1... \n"
-              "(vek)1... 1/2-1/2 {Stalemate}\n"
+              "(vek)1... FEN parse error: illegal position: white has no king\n"
               "(vek)1. FEN parse error: not enough information\n(vek)1. ");
 }
 

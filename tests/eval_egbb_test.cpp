@@ -82,7 +82,7 @@ TEST_F(EgbbStub, ProbeOrderCodesAndAnswers) {
         int args[9];  // side, white king, black king, three (code, square) pairs
     } cases[] = {
         // King and queen against king: won for the queen's side.
-        {"8/8/8/8/8/8/1Q6/k1K5 w - - 0 1", true, 5000, {0, 2, 0, 2, 9, 0, 0, 0, 0}},
+        {"8/8/8/8/8/1Q6/8/k1K5 w - - 0 1", true, 5000, {0, 2, 0, 2, 17, 0, 0, 0, 0}},
         {"8/8/8/8/8/8/1Q6/k1K5 b - - 0 1", true, -5000, {1, 2, 0, 2, 9, 0, 0, 0, 0}},
         {"K7/8/8/8/8/8/1q6/k7 b - - 0 1", true, 5000, {1, 56, 0, 8, 9, 0, 0, 0, 0}},
         // Pawns first, White's before Black's, lowest square first, then knights.

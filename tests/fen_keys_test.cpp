@@ -97,8 +97,8 @@ TEST(Fen, ErrorsLeaveTheStartPosition) {
 }
 
 TEST(Fen, AcceptedForms) {
-    EXPECT_EQ(set_and_capture("8/8/8/8/8/8/8/8 w "), "");
-    EXPECT_EQ(board.occupied_bb, 0ULL);
+    EXPECT_EQ(set_and_capture("4k3/8/8/8/8/8/8/4K3 w "), "");
+    EXPECT_EQ(board.occupied_bb, 0x1000000000000010ULL);
     EXPECT_EQ(shell.engine_side, NO_SIDE);
 
     // The en-passant square is taken as given, even with no pawn to use it.

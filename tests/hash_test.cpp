@@ -312,17 +312,28 @@ TEST(HashCommand, ProbeAfterASearchAndAfterNew) {
     set_position(nullptr);
 }
 
-TEST(HashCommand, FailedAllocationEndsWithAnError) {
-    // The sanitizers' allocator aborts on an impossible size unless told to fail.
-    const char *saved = getenv("ASAN_OPTIONS");
-    std::string saved_text = saved ? saved : "";
-    setenv("ASAN_OPTIONS", "allocator_may_return_null=1", 1);
-    TRANSCRIPT t = run_engine("hash trans 2147483647G\nhashprobe\n");
-    if (saved)
-        setenv("ASAN_OPTIONS", saved_text.c_str(), 1);
-    else
-        unsetenv("ASAN_OPTIONS");
-    EXPECT_NE(t.err.find("calloc: "), std::string::npos) << t.err;
-    EXPECT_NE(t.status, 0);
-    EXPECT_EQ(t.out.find("Hash miss."), std::string::npos);
+// A table that cannot be had leaves the old one in place; the engine goes on.
+TEST(HashCommand, FailedResizeKeepsTheTable) {
+    HASH_BUCKET *trans = trans_table.buckets, *qsearch = qsearch_table.buckets;
+    uint64_t trans_count = trans_table.bucket_count, qsearch_count = qsearch_table.bucket_count;
+    uint64_t eval_count = eval_cache_entries(), pawn_count = pawn_hash_entries();
+    testing::internal::CaptureStdout();
+    for (const char *line : {"hash trans 2147483647G", "hash qsearch 100000G", "hash eval 100000G", "hash pawn 100000G"})
+        dispatch(line);
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out,
+              "Not enough memory for trans hash size 2147483647G: the table is left as it was.\n"
+              "Not enough memory for qsearch hash size 100000G: the table is left as it was.\n"
+              "Not enough memory for eval hash size 100000G: the table is left as it was.\n"
+              "Not enough memory for pawn hash size 100000G: the table is left as it was.\n");
+    EXPECT_EQ(trans_table.buckets, trans);
+    EXPECT_EQ(trans_table.bucket_count, trans_count);
+    EXPECT_EQ(qsearch_table.buckets, qsearch);
+    EXPECT_EQ(qsearch_table.bucket_count, qsearch_count);
+    EXPECT_EQ(eval_cache_entries(), eval_count);
+    EXPECT_EQ(pawn_hash_entries(), pawn_count);
+    // And the engine goes on with them.
+    TRANSCRIPT t = run_engine("hash trans 2147483647G\nhashprobe\nexit\n");
+    EXPECT_EQ(t.status, 0);
+    EXPECT_NE(t.out.find("Hash miss.\n"), std::string::npos) << t.out;
 }

@@ -39,7 +39,8 @@ TEST(Xboard, Transcripts) {
          0},
         {"xboard\nforce\nping 7\nics -\nics freechess.org\n",
          "(vek)1. \npong 7\ntellall Hello! This is VEK 0.9.1187 QX playing (a computer program).\n", 0},
-        {"xboard\nping 0\n", "(vek)1. \n", 0},  // 0 means nothing pending
+        // Every number is a ping, 0 and negative ones too.
+        {"xboard\nping 0\nping -3\nping 99999999999\n", "(vek)1. \npong 0\npong -3\npong 2147483647\n", 0},
         {"xboard\nforce\n.\n", "(vek)1. \nstat01: 0 0 0 20 20 NULL\n", 0},
         {"xboard\nforce\nremove\n", "(vek)1. \nIllegal move (unrecognizable): remove\n", 0},
         {"notation coord\nxboard\nprotover 2\n", "(vek)1. (vek)1. \n", 0},
@@ -104,9 +105,9 @@ TEST(Uci, Transcripts) {
          "(vek)1. \nid name VEK0.9.1187 QX author Ardelux\nuciok\nreadyok\n"},
         {"uci\nposition fen 7k/8/8/8/8/8/8/KR6 w - - 0 1 moves a1a2\nposition startpos moves e2e4\n",
          "(vek)1. \nid name VEK0.9.1187 QX author Ardelux\nuciok\n"},
-        // The result of a finished game shows at the top of every pass, as everywhere.
+        // The result of a finished game shows at the top of every pass, as an info string.
         {"uci\nposition fen 8/8/8/8/8/8/8/K6k w - - 0 1\n",
-         "(vek)1. \nid name VEK0.9.1187 QX author Ardelux\nuciok\n1/2-1/2 {Draw by insufficient material}\n"},
+         "(vek)1. \nid name VEK0.9.1187 QX author Ardelux\nuciok\ninfo string 1/2-1/2 {Draw by insufficient material}\n"},
     };
     for (auto &c : cases) {
         TRANSCRIPT t = run_engine(c.input);
@@ -134,11 +135,12 @@ TEST(Uci, PositionSetsUpTheMoves) {
         EXPECT_TRUE(std::regex_search(t.out, std::regex(c.bestmove))) << c.position << "\n" << t.out;
         EXPECT_EQ(count(t.out, "bestmove"), 1) << c.position;
     }
-    // A FEN longer than its buffer is refused, and the moves after it are not played.
+    // A FEN longer than its buffer is refused, the moves after it are not
+    // played, and no position is searched in place of the GUI's.
     std::string fen = "position fen 7k/8/8/8/8/8/8/KR6 w - - 0 1" + std::string(300, 'x') + " moves a1a2";
     TRANSCRIPT t = run_engine("uci\n" + fen + "\ngo depth 1\n");
-    EXPECT_NE(t.out.find("info string FEN longer than 255 characters ignored\n"), std::string::npos);
-    EXPECT_TRUE(std::regex_search(t.out, std::regex("bestmove [a-h][12][a-h][1-8]( |\n)"))) << t.out;
+    EXPECT_NE(t.out.find("info string FEN longer than 255 characters: position refused\n"), std::string::npos);
+    EXPECT_EQ(count(t.out, "bestmove (none)\n"), 1) << t.out;
 }
 
 TEST(Uci, GoAnswersExactlyOnce) {

@@ -114,10 +114,12 @@ TEST(TimeControl, StopTestScoreChange) {
     iteration_scores[4] = 60;  // steady: stops at the soft limit
     search_start = clock_ms() - 150;
     EXPECT_EQ(stop_test(), 1);
-    // Never in the first iteration.
+    // In the first iteration only the hard limit stops it.
     iteration_depth = 4;
-    search_start = clock_ms() - 200000;
+    search_start = clock_ms() - 50000;
     EXPECT_EQ(stop_test(), 0);
+    search_start = clock_ms() - 200000;
+    EXPECT_EQ(stop_test(), 1);
     // A pending line stops any search.
     strcpy(shell.input_line, "force");
     EXPECT_EQ(stop_test(), 1);
@@ -226,7 +228,8 @@ TEST(TestSuite, SolvesAndReports) {
     EXPECT_NE(t.out.find("Bad epd record at position 1: too short\n"), std::string::npos) << t.out;
     EXPECT_NE(t.out.find("Illegal solution at position 2: Zz9\n"), std::string::npos);
     EXPECT_NE(t.out.find("No solutions given at position 3\n"), std::string::npos);
-    EXPECT_NE(t.out.find("score=1/3 33.3%\n"), std::string::npos);
+    // Records that cannot be scored are skipped: the run goes on to the fourth.
+    EXPECT_NE(t.out.find("score=2/2 100.0%\n"), std::string::npos) << t.out;
     EXPECT_NE(run_engine("test\n", dir).out.find("Usage: test file_name time_per_position\n"), std::string::npos);
     EXPECT_EQ(run_engine("test missing.epd 10\n", dir).err, "missing.epd: No such file or directory\n");
 
@@ -265,9 +268,9 @@ TEST(Sort, StartPositionAndACapture) {
 
 // Far more legal moves than any game reaches: the root list must hold them all.
 TEST(Thinking, RootListOfAHugeSetUpPosition) {
-    set_position("QQQQQQQK/Q6Q/Q4Q1Q/Q6Q/Q6Q/Q6Q/Q6Q/kQQQQQQQ w - - 0 1");
+    set_position("Q5Q1/2QKQ3/Q6Q/Q4Q2/3Q4/1Q3Q2/pp5Q/knQ1Q1Q1 w - - 0 1");  // fifteen queens
     build_root_list();
-    EXPECT_EQ(root_count, 279);
+    EXPECT_EQ(root_count, 235);
     set_position("R6R/3Q4/1Q4Q1/4Q3/2Q4Q/Q4Q2/pp1Q4/kBNN1KB1 w - - 0 1");  // 218 moves
     build_root_list();
     EXPECT_EQ(root_count, 218);

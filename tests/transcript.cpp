@@ -182,3 +182,9 @@ int engine_finish(ENGINE &e, int timeout_ms) {
     waitpid(e.pid, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
+
+int occurrences(const std::string &text, const std::string &what) {
+    int n = 0;
+    for (size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + 1)) n++;
+    return n;
+}

@@ -1,0 +1,57 @@
+#!/bin/bash
+# Builds the two libFuzzer targets with clang (ASan + UBSan) and runs them side
+# by side, then prints what each did: executions, coverage and the inputs that
+# failed. Not part of `make test`.
+#
+#   bench/fuzz.sh [seconds [workers]]     default: 900 seconds, 2 workers each
+#
+# fuzz_position feeds bytes to set_position and walks every move two plies deep
+# with the board checked after each step; fuzz_dispatch feeds lines to the main
+# loop in every mode, with every search bounded by a node ceiling. Corpora,
+# logs and failing inputs stay under build/fuzz/ (work/, logs/, artifacts/);
+# a failing input belongs in tests/fuzz/regressions/ with the fix.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+seconds=${1:-900}
+workers=${2:-2}
+
+if ! command -v clang++ >/dev/null || ! ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1; then
+    sudo=""; [ "$(id -u)" -ne 0 ] && sudo=sudo
+    for attempt in 1 2 3; do
+        $sudo apt-get update -q && $sudo apt-get install -y -q clang libclang-rt-dev && break
+        sleep 20  # another developer may hold the package lock
+    done
+fi
+
+CC=clang CXX=clang++ cmake -S . -B build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEK_FUZZ=ON >/dev/null
+cmake --build build/fuzz -j "${JOBS:-4}" --target fuzz_position fuzz_dispatch
+
+declare -A max_len=([fuzz_position]=512 [fuzz_dispatch]=4096)
+declare -A options=([fuzz_position]="" [fuzz_dispatch]="-dict=$root/tests/fuzz/dispatch.dict")
+declare -A seeds=([fuzz_position]=position [fuzz_dispatch]=dispatch)
+pids=()
+for target in fuzz_position fuzz_dispatch; do
+    work=build/fuzz/work/$target
+    mkdir -p "$work/corpus" "$work/run" build/fuzz/artifacts/$target build/fuzz/logs
+    # The engine writes nothing here, but a stray file would land in run/.
+    (cd "$work/run" && exec "$root/build/fuzz/tests/fuzz/$target" \
+        -fork="$workers" -max_total_time="$seconds" -max_len="${max_len[$target]}" -timeout=30 \
+        -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1 -rss_limit_mb=4096 \
+        -artifact_prefix="$root/build/fuzz/artifacts/$target/" ${options[$target]} \
+        "$root/$work/corpus" "$root/tests/fuzz/seeds/${seeds[$target]}" "$root/tests/fuzz/regressions/${seeds[$target]}" \
+        >"$root/build/fuzz/logs/$target.log" 2>&1) &
+    pids+=($!)
+done
+echo "fuzzing for $seconds s with $workers workers per target; logs in build/fuzz/logs/"
+status=0
+for pid in "${pids[@]}"; do wait "$pid" || status=$?; done
+
+for target in fuzz_position fuzz_dispatch; do
+    log=build/fuzz/logs/$target.log
+    last=$(grep -E '^#[0-9]+' "$log" | tail -1 || true)
+    failures=$(ls build/fuzz/artifacts/$target | wc -l)
+    echo "$target: ${last:-no stats}"
+    echo "$target: $failures failing input(s) in build/fuzz/artifacts/$target/"
+done
+exit $status
