@@ -147,6 +147,10 @@ void search_root() {
     // 2. The expected reply survives only a ponder search.
     if (shell.engine_state != ENGINE_PONDERING) ponder_move = 0;
 
+    // The clock starts before the book is read: a large book takes a few
+    // milliseconds a probe, and they belong to this move's time.
+    int start = clock_ms();
+
     // 3. The book answers a timed search only: never a ponder, an analysis or
     // an infinite search, which must search the position.
     if (book_on && shell.engine_state != ENGINE_PONDERING && shell.engine_state != ENGINE_ANALYZING &&
@@ -155,7 +159,7 @@ void search_root() {
 
     // 4. Limits.
     search_game_moves = game_moves_made() - (shell.engine_state == ENGINE_PONDERING ? 1 : 0);
-    search_start = clock_ms();
+    search_start = start;
     allocate_time();
 
     // 5. Header.
