@@ -143,6 +143,7 @@ play_one() {  # game number 1..games: pairs share an opening, A has White in odd
     local line
     line=$("$referee" --white "$(engine_command "$white")" --wproto "$(engine_protocol "$white")" --wdir "$g/w" \
         --black "$(engine_command "$black")" --bproto "$(engine_protocol "$black")" --bdir "$g/b" \
+        --wname "$(name_of "$white")" --bname "$(name_of "$black")" \
         --tc "$tc" --opening "$opening" --round "$i" --event "$(name_of "$a") vs $(name_of "$b")" \
         --pgn "$g/game.pgn" --log "$g/traffic.log")
     [ -n "$line" ] || line="result * plies 0 fault referee-failed reason the referee failed"

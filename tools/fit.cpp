@@ -2,6 +2,7 @@
 //
 //   vek-fit extract OUT SKIP GAMES...   quiet positions of games, labelled with the result
 //   vek-fit fit POSITIONS OUT [options] a logistic fit of the static score to the result
+//   vek-fit defaults OUT                the built-in weights as `evalparam` lines
 //
 // GAMES files hold one game a line: moves in coordinate notation (e2e4, e7e8q)
 // followed by the result (1-0, 0-1, 1/2-1/2), as `pgn-extract -Wuci --notags`
@@ -44,7 +45,19 @@ struct POSITION {
     std::string fen;
     float result;  // for White
     int game;
+    int white, black;  // engine numbers (see engines), -1 when unknown
 };
+
+// The engines that played the games, by name.
+static std::vector<std::string> engines;
+
+static int engine_number(const std::string &name) {
+    if (name.empty()) return -1;
+    for (size_t i = 0; i < engines.size(); i++)
+        if (engines[i] == name) return (int)i;
+    engines.push_back(name);
+    return (int)engines.size() - 1;
+}
 
 static const char PIECE_CHARS[] = "pnbrqk";
 
@@ -139,8 +152,17 @@ static int extract(const char *out_name, int skip, int file_count, char **files)
             return 1;
         }
         while (fgets(line, sizeof line, in)) {
+            // Optional engine names first: "WHITE|BLACK|moves... result".
+            std::string white, black;
+            char *moves = line;
+            char *bar1 = strchr(line, '|'), *bar2 = bar1 ? strchr(bar1 + 1, '|') : nullptr;
+            if (bar2) {
+                white.assign(line, bar1);
+                black.assign(bar1 + 1, bar2);
+                moves = bar2 + 1;
+            }
             std::vector<std::string> words;
-            for (char *w = strtok(line, " \t\r\n"); w; w = strtok(nullptr, " \t\r\n")) words.push_back(w);
+            for (char *w = strtok(moves, " \t\r\n"); w; w = strtok(nullptr, " \t\r\n")) words.push_back(w);
             if (words.empty()) continue;
             const std::string &r = words.back();
             float result = r == "1-0" ? 1.0f : r == "0-1" ? 0.0f : r == "1/2-1/2" ? 0.5f : -1.0f;
@@ -152,7 +174,8 @@ static int extract(const char *out_name, int skip, int file_count, char **files)
                     seen++;
                     int stand = evaluate();
                     if (capture_search(-32000, 32000, 12) == stand) {
-                        fprintf(out, "%s|%.1f|%d\n", board_fen().c_str(), result, game);
+                        fprintf(out, "%s|%.1f|%d|%s|%s\n", board_fen().c_str(), result, game, white.c_str(),
+                                black.c_str());
                         kept++;
                     }
                 }
@@ -186,7 +209,17 @@ static std::vector<POSITION> load_positions(const char *name) {
         *a = 0;
         char *b = strchr(a + 1, '|');
         if (!b) continue;
-        v.push_back({line, (float)atof(a + 1), atoi(b + 1)});
+        std::string white, black;
+        char *c = strchr(b + 1, '|');
+        if (c) {
+            char *d = strchr(c + 1, '|');
+            char *end = d ? strchr(d + 1, '\n') : nullptr;
+            if (d) {
+                white.assign(c + 1, d);
+                black.assign(d + 1, end ? end : d + 1 + strlen(d + 1));
+            }
+        }
+        v.push_back({line, (float)atof(a + 1), atoi(b + 1), engine_number(white), engine_number(black)});
     }
     fclose(in);
     return v;
@@ -211,7 +244,11 @@ static int row_cells(int row) {
 // feed move ordering, not the score; the attack weights of row 17 are two
 // 16-bit halves of 32-bit counts (they index king_attack) and get a search of
 // their own.
+static std::vector<int> frozen_rows;  // --freeze: rows kept as they are
+
 static bool cell_movable(int row, int index) {
+    for (int r : frozen_rows)
+        if (r == row) return false;
     if (row == 0) return index <= QUEEN;
     if (row == 17) return false;
     return true;
@@ -241,10 +278,23 @@ static void scores(const std::vector<POSITION> &pos, std::vector<float> &s) {
 
 static double sigmoid(double k, double s) { return 1.0 / (1.0 + exp(-k * s)); }
 
-static double mse(const std::vector<POSITION> &pos, const std::vector<float> &s, double k) {
+// Strength of each engine in centipawns, fitted with the weights when the
+// games name their players: a game's result says as much about who played
+// it as about its positions, and without these terms the weights would learn
+// to recognise the players' styles instead of what the position is worth.
+static std::vector<double> strength;
+
+static double strength_offset(const POSITION &p) {
+    if (p.white < 0 || p.black < 0 || strength.empty()) return 0;
+    return strength[p.white] - strength[p.black];
+}
+
+// with_strength: the engines' strengths are added to the scores.
+static double mse(const std::vector<POSITION> &pos, const std::vector<float> &s, double k,
+                  bool with_strength = false) {
     double e = 0;
     for (size_t i = 0; i < pos.size(); i++) {
-        double d = pos[i].result - sigmoid(k, s[i]);
+        double d = pos[i].result - sigmoid(k, s[i] + (with_strength ? strength_offset(pos[i]) : 0));
         e += d * d;
     }
     return pos.empty() ? 0 : e / (double)pos.size();
@@ -365,6 +415,7 @@ struct FIT_OPTIONS {
     double lambda = 0;  // weight of the squared distance from the defaults
     int workers = 8;
     int rounds = 3;
+    bool strengths = true;  // --strengths 0: no terms for the players
 };
 
 // Adam over the cells the linear model depends on, from the weights w0 (the
@@ -381,6 +432,7 @@ static std::vector<double> descend(const std::vector<POSITION> &pos, const std::
     double count = 0;
     for (char t : train) count += t;
     const double b1 = 0.9, b2 = 0.999;
+    std::vector<double> &sw = strength, sg(sw.size(), 0), sm(sw.size(), 0), sv(sw.size(), 0);
     for (int it = 1; it <= o.iterations; it++) {
         std::fill(g.begin(), g.end(), 0.0);
         double err = 0;
@@ -389,10 +441,24 @@ static std::vector<double> descend(const std::vector<POSITION> &pos, const std::
             double s = lin.base[i];
             for (uint32_t e = lin.start[i]; e < lin.start[i + 1]; e++)
                 s += lin.coef[e] * (w[lin.cell[e]] - w0[lin.cell[e]]);
+            bool players = o.strengths && pos[i].white >= 0 && pos[i].black >= 0;
+            if (players) s += sw[pos[i].white] - sw[pos[i].black];
             double p = sigmoid(o.k, s), diff = pos[i].result - p;
             err += diff * diff;
             double f = -2 * diff * p * (1 - p) * o.k;
             for (uint32_t e = lin.start[i]; e < lin.start[i + 1]; e++) g[lin.cell[e]] += f * lin.coef[e];
+            if (players) {
+                sg[pos[i].white] += f;
+                sg[pos[i].black] -= f;
+            }
+        }
+        for (size_t c = 0; c < sw.size(); c++) {
+            double gc = sg[c] / count + 2e-8 * sw[c];
+            sm[c] = b1 * sm[c] + (1 - b1) * gc;
+            sv[c] = b2 * sv[c] + (1 - b2) * gc * gc;
+            double mh = sm[c] / (1 - pow(b1, it)), vh = sv[c] / (1 - pow(b2, it));
+            sw[c] -= o.rate * mh / (sqrt(vh) + 1e-12);
+            sg[c] = 0;
         }
         double rate = o.rate * (it > o.iterations * 2 / 3 ? 0.3 : 1.0);
         for (size_t c = 0; c < n; c++) {
@@ -419,8 +485,10 @@ static void report(const char *when, const std::vector<POSITION> &tr, const std:
     scores(tr, s);
     double et = mse(tr, s, k);
     scores(va, s);
-    double ev = mse(va, s, k);
-    fprintf(stderr, "%s: training error %.6f, held-out error %.6f (K %.6f)\n", when, et, ev, k);
+    double ev = mse(va, s, k), evs = mse(va, s, k, true);
+    fprintf(stderr, "%s: training error %.6f, held-out error %.6f (K %.6f)", when, et, ev, k);
+    if (!strength.empty()) fprintf(stderr, "; held-out with the players' strengths %.6f", evs);
+    fprintf(stderr, "\n");
 }
 
 static void write_params(const char *name) {
@@ -477,12 +545,16 @@ static int fit(int argc, char **argv) {
         else if (!strcmp(argv[i], "--workers")) o.workers = atoi(argv[i + 1]);
         else if (!strcmp(argv[i], "--rounds")) o.rounds = atoi(argv[i + 1]);
         else if (!strcmp(argv[i], "--start")) start = argv[i + 1];
+        else if (!strcmp(argv[i], "--strengths")) o.strengths = atoi(argv[i + 1]) != 0;
+        else if (!strcmp(argv[i], "--freeze"))
+            for (char *t = strtok(argv[i + 1], ","); t; t = strtok(nullptr, ",")) frozen_rows.push_back(atoi(t));
         else {
             fprintf(stderr, "unknown option %s\n", argv[i]);
             return 1;
         }
     }
     split(all, tr, va);
+    if (o.strengths) strength.assign(engines.size(), 0.0);
     fprintf(stderr, "%zu positions: %zu for the fit, %zu held out\n", all.size(), tr.size(), va.size());
     make_cells();
     std::vector<double> defaults(cells.size());
@@ -529,6 +601,7 @@ static int fit(int argc, char **argv) {
         report(when, tr, va, o.k);
         write_params(out);
     }
+    for (size_t e = 0; e < strength.size(); e++) fprintf(stderr, "strength %+6.0f  %s\n", strength[e], engines[e].c_str());
     scores(tr, s);
     double k_after = fit_k(tr, s);
     fprintf(stderr, "K refitted on the new weights: %.6f\n", k_after);
@@ -541,9 +614,15 @@ int main(int argc, char **argv) {
     set_position(nullptr);
     if (argc >= 5 && !strcmp(argv[1], "extract")) return extract(argv[2], atoi(argv[3]), argc - 4, argv + 4);
     if (argc >= 4 && !strcmp(argv[1], "fit")) return fit(argc - 2, argv + 2);
+    if (argc == 3 && !strcmp(argv[1], "defaults")) {
+        write_params(argv[2]);
+        return 0;
+    }
     fprintf(stderr,
             "usage: vek-fit extract OUT SKIP GAMES...\n"
+            "       vek-fit defaults OUT   (the built-in set as evalparam lines)\n"
             "       vek-fit fit POSITIONS OUT [--start FILE] [--iterations N] [--rate R] [--lambda L]\n"
-            "                                 [--rounds N] [--workers N]\n");
+            "                                 [--rounds N] [--workers N] [--freeze ROW,ROW...]\n"
+            "                                 [--strengths 0|1]\n");
     return 2;
 }

@@ -9,6 +9,7 @@
 //     --pgn FILE                      append the game as PGN
 //     --round N --event TEXT          PGN tags
 //     --log FILE                      every line to and from the engines
+//     --wname NAME --bname NAME       player names for the PGN (default: what the engines say)
 //
 // Each engine gets its own process, pipes and clock. The board, the legality
 // of every move and the end of the game (mate, stalemate, threefold
@@ -55,6 +56,7 @@ struct ENGINE {
     bool san = false, usermove = false, started = false, dead = false;
     long long clock_ms = 0;
     const char *side = "";
+    bool named = false;  // --wname/--bname given
 };
 
 static void engine_start(ENGINE &e) {
@@ -147,7 +149,7 @@ static bool engine_init(ENGINE &e, const std::string &tc_level) {
         long long deadline = now_ms() + 10000;
         for (;;) {
             if (read_line_until(e, line, deadline) != 1) return false;
-            if (line.rfind("id name ", 0) == 0) e.name = line.substr(8);
+            if (line.rfind("id name ", 0) == 0 && !e.named) e.name = line.substr(8);
             if (line == "uciok") break;
         }
         send(e, "ucinewgame");
@@ -184,7 +186,7 @@ static bool engine_init(ENGINE &e, const std::string &tc_level) {
                     size_t close = name.find('"', 1);
                     name = name.substr(1, close == std::string::npos ? std::string::npos : close - 1);
                 }
-                e.name = name;
+                if (!e.named) e.name = name;
             }
             if (key != "done") send(e, "accepted " + key);
         }
@@ -313,6 +315,8 @@ int main(int argc, char **argv) {
         else if (k == "--round") round = v;
         else if (k == "--event") event = v;
         else if (k == "--log") traffic = fopen(v.c_str(), "w");
+        else if (k == "--wname") eng[WHITE].name = v;
+        else if (k == "--bname") eng[BLACK].name = v;
         else {
             fprintf(stderr, "unknown option %s\n", k.c_str());
             return 2;
@@ -328,6 +332,7 @@ int main(int argc, char **argv) {
     char level[128];
     snprintf(level, sizeof level, "level 0 %lld:%02lld %g", base_ms / 60000, (base_ms / 1000) % 60, inc_s);
 
+    for (int c = 0; c < 2; c++) eng[c].named = !eng[c].name.empty();
     traffic_start = now_ms();
     eng[WHITE].side = "white";
     eng[BLACK].side = "black";
