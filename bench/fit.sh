@@ -4,9 +4,12 @@
 #
 #   bench/fit.sh [OUT] [vek-fit fit options...]      (default OUT: params/tuned.ini)
 #
+# With no options it makes params/tuned.ini again, cell for cell.
+#
 # Steps: pgn-extract turns the games into one line of coordinate moves and the
-# result per game, with the players' names; `vek-fit extract` replays them with the engine's own move
-# generator and keeps the quiet positions from ply SKIP (default 16) on;
+# result per game, with the players' names; `vek-fit extract` replays them
+# with the engine's own move generator and keeps the quiet positions from ply
+# SKIP (default 16) on;
 # `vek-fit fit` fits K, then every cell the evaluation reads, holding out the
 # positions of every tenth game. Work files go to ${WORK:-build/fit}.
 set -euo pipefail
@@ -37,12 +40,16 @@ names='/^\[White "/ { w = substr($0, 9, length($0) - 10) } /^\[Black "/ { b = su
 for f in engine-games games; do
     pgn-extract -Wuci -w1000000 -s "$data/$f.pgn" | awk "$names" >"$work/$f.uci"
 done
-# Extra games (EXTRA_PGN, space-separated files, e.g. bench/match.sh's games.pgn).
+# Extra games (EXTRA_PGN, space-separated files, plain or gzip), by default
+# bench/fit-games.pgn.gz: VEK's own games from the screening matches of the
+# fit, with player names that say which parameter set played.
 extra=()
-for f in ${EXTRA_PGN:-}; do
+for f in ${EXTRA_PGN-$root/bench/fit-games.pgn.gz}; do
     n=$work/extra-${#extra[@]}.uci
-    pgn-extract -Wuci -w1000000 -s "$f" | awk "$names" >"$n"
+    case $f in *.gz) zcat "$f" ;; *) cat "$f" ;; esac | pgn-extract -Wuci -w1000000 -s | awk "$names" >"$n"
     extra+=("$n")
 done
 "$fit" extract "$work/positions.txt" "$skip" "$work/engine-games.uci" "$work/games.uci" "${extra[@]}"
+# With no options, those of params/tuned.ini.
+[ $# -gt 0 ] || set -- --lambda 1e-8 --rounds 3 --iterations 1200 --workers 3
 "$fit" fit "$work/positions.txt" "$out" "$@"

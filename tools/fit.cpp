@@ -546,6 +546,7 @@ static int fit(int argc, char **argv) {
         else if (!strcmp(argv[i], "--rounds")) o.rounds = atoi(argv[i + 1]);
         else if (!strcmp(argv[i], "--start")) start = argv[i + 1];
         else if (!strcmp(argv[i], "--strengths")) o.strengths = atoi(argv[i + 1]) != 0;
+        else if (!strcmp(argv[i], "--k")) o.k = atof(argv[i + 1]);
         else if (!strcmp(argv[i], "--freeze"))
             for (char *t = strtok(argv[i + 1], ","); t; t = strtok(nullptr, ",")) frozen_rows.push_back(atoi(t));
         else {
@@ -563,7 +564,7 @@ static int fit(int argc, char **argv) {
 
     std::vector<float> s;
     scores(tr, s);
-    o.k = fit_k(tr, s);
+    if (o.k <= 0) o.k = fit_k(tr, s);  // --k: a K given (to measure a set at another set's K)
     report("before", tr, va, o.k);
 
     std::vector<char> train(tr.size(), 1);
@@ -623,6 +624,6 @@ int main(int argc, char **argv) {
             "       vek-fit defaults OUT   (the built-in set as evalparam lines)\n"
             "       vek-fit fit POSITIONS OUT [--start FILE] [--iterations N] [--rate R] [--lambda L]\n"
             "                                 [--rounds N] [--workers N] [--freeze ROW,ROW...]\n"
-            "                                 [--strengths 0|1]\n");
+            "                                 [--strengths 0|1] [--k K]\n");
     return 2;
 }
