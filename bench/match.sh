@@ -17,7 +17,7 @@
 # colours swapped. Each game is one run of tools/vek-referee, which judges it
 # with the engine's own rules code; every engine plays in a scratch directory
 # of its own. Results, PGN and the referee's lines stay in DIR
-# (default bench/matches/<date>-<A>-<B>); the summary is printed at the end and
+# (default build/matches/<date>-<A>-<B>); the summary is printed at the end and
 # can be printed again for a running match with `bench/match.sh -r DIR`.
 set -euo pipefail
 
@@ -91,7 +91,7 @@ need_package pgn-extract pgn-extract
 export PATH=$PATH:/usr/games
 
 name_of() { echo "$1" | sed 's|^vek:.*/|vek:|; s|[^A-Za-z0-9_.:+-]|_|g'; }
-[ -n "$out" ] || out=$root/bench/matches/$(date +%Y%m%d-%H%M%S)-$(name_of "$a")-vs-$(name_of "$b")
+[ -n "$out" ] || out=$root/build/matches/$(date +%Y%m%d-%H%M%S)-$(name_of "$a")-vs-$(name_of "$b")
 mkdir -p "$out/results" "$out/games"
 out=$(cd "$out" && pwd)
 echo "$(name_of "$a")" >"$out/engine-a"
