@@ -364,12 +364,15 @@ static void linearise_part(const std::vector<POSITION> &pos, size_t lo, size_t h
     _exit(0);
 }
 
+// Scratch files of the workers go beside the positions file.
+static std::string scratch_prefix;
+
 static LINEAR linearise(const std::vector<POSITION> &pos, int workers) {
     std::vector<std::string> names;
     std::vector<pid_t> pids;
     size_t per = (pos.size() + workers - 1) / workers;
     for (int w = 0; w < workers; w++) {
-        names.push_back("fit-part-" + std::to_string(getpid()) + "-" + std::to_string(w) + ".tmp");
+        names.push_back(scratch_prefix + "fit-part-" + std::to_string(getpid()) + "-" + std::to_string(w) + ".tmp");
         size_t lo = std::min(pos.size(), w * per), hi = std::min(pos.size(), lo + per);
         pid_t pid = fork();
         if (pid == 0) linearise_part(pos, lo, hi, names[w].c_str());
@@ -535,6 +538,8 @@ static void read_params(const char *name) {
 
 static int fit(int argc, char **argv) {
     std::vector<POSITION> all = load_positions(argv[0]), tr, va;
+    const char *slash = strrchr(argv[0], '/');
+    if (slash) scratch_prefix.assign(argv[0], (size_t)(slash + 1 - argv[0]));
     const char *out = argv[1];
     FIT_OPTIONS o;
     const char *start = nullptr;
