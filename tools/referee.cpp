@@ -171,23 +171,28 @@ static bool engine_init(ENGINE &e, const std::string &tc_level) {
         std::vector<std::string> w = words_of(line);
         if (w.empty() || w[0] != "feature") continue;
         bool done = false;
-        for (size_t i = 1; i < w.size(); i++) {
-            std::string f = w[i];
-            std::string key = f.substr(0, f.find('='));
-            std::string value = f.find('=') == std::string::npos ? "" : f.substr(f.find('=') + 1);
+        // key=value pairs; a quoted value (myname="VEK 1.0") may hold blanks.
+        size_t at = line.find("feature") + 7;
+        while (at < line.size()) {
+            while (at < line.size() && line[at] == ' ') at++;
+            size_t eq = line.find('=', at);
+            if (eq == std::string::npos) break;
+            std::string key = line.substr(at, eq - at), value;
+            at = eq + 1;
+            if (at < line.size() && line[at] == '"') {
+                size_t close = line.find('"', at + 1);
+                value = line.substr(at + 1, close == std::string::npos ? std::string::npos : close - at - 1);
+                at = close == std::string::npos ? line.size() : close + 1;
+            } else {
+                size_t end = line.find(' ', at);
+                value = line.substr(at, end == std::string::npos ? std::string::npos : end - at);
+                at = end == std::string::npos ? line.size() : end;
+            }
             if (key == "san") e.san = value == "1";
             else if (key == "usermove") e.usermove = value == "1";
             else if (key == "done" && value == "1") done = true;
             else if (key == "done") deadline = now_ms() + 30000;  // done=0: the engine asks for time
-            else if (key == "myname") {
-                // The name runs to its closing quote, possibly over several words.
-                std::string name = line.substr(line.find("myname=") + 7);
-                if (!name.empty() && name[0] == '"') {
-                    size_t close = name.find('"', 1);
-                    name = name.substr(1, close == std::string::npos ? std::string::npos : close - 1);
-                }
-                if (!e.named) e.name = name;
-            }
+            else if (key == "myname" && !e.named) e.name = value;
             if (key != "done") send(e, "accepted " + key);
         }
         if (done) break;
