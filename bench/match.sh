@@ -1,0 +1,162 @@
+#!/usr/bin/env bash
+# Plays a match between two engines and reports the score, the Elo difference
+# with its error bar and every fault.
+#
+#   bench/match.sh [-n GAMES] [-j PARALLEL] [-t TC] [-o DIR] [-s SEED] ENGINE_A ENGINE_B
+#
+# ENGINE is one of
+#   vek               VEK with its built-in weights
+#   vek:FILE          VEK with the `evalparam` lines of FILE as its VEK.ini
+#   phalanx           Debian's phalanx over xboard (learning off)
+#   gnuchess          Debian's GNU Chess over UCI
+#   xboard:CMD, uci:CMD  any other engine
+# Defaults: 400 games, 8 at a time, 10+0.1 (seconds per game + per move).
+#
+# Openings are the first 8 plies of the games of shared/data/engine-games.pgn
+# (989 balanced openings), shuffled by SEED; each is played twice with the
+# colours swapped. Each game is one run of tools/vek-referee, which judges it
+# with the engine's own rules code; every engine plays in a scratch directory
+# of its own. Results, PGN and the referee's lines stay in DIR
+# (default build/matches/<date>-<A>-<B>); the summary is printed at the end and
+# can be printed again for a running match with `bench/match.sh -r DIR`.
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+games=400 parallel=8 tc=10+0.1 out= seed=1 report_only=
+while getopts "n:j:t:o:s:r:" opt; do
+    case $opt in
+    n) games=$OPTARG ;;
+    j) parallel=$OPTARG ;;
+    t) tc=$OPTARG ;;
+    o) out=$OPTARG ;;
+    s) seed=$OPTARG ;;
+    r) report_only=$OPTARG ;;
+    *) sed -n '2,22p' "$0"; exit 2 ;;
+    esac
+done
+shift $((OPTIND - 1))
+
+summary() {
+    local dir=$1
+    cat "$dir"/results/*.txt 2>/dev/null | awk -v a="$(cat "$dir/engine-a")" -v b="$(cat "$dir/engine-b")" '
+        # Lines: game white-engine(A|B) result plies fault reason...
+        {
+            n++; r = $3
+            s = (r == "1-0") ? 1 : (r == "0-1") ? 0 : 0.5
+            if ($2 == "B") s = 1 - s
+            sum += s; sq += s * s
+            if (s == 1) w++; else if (s == 0) l++; else d++
+            if ($5 != "none") { faults++; f[faults] = $0 }
+            reason = $6; for (i = 7; i <= NF; i++) reason = reason " " $i
+            if (reason ~ /^illegal move/) reason = "illegal move"
+            if (reason ~ /^engine refused/) reason = "refused move"
+            ends[reason]++
+        }
+        function elo(p) { return (p <= 0) ? -999 : (p >= 1) ? 999 : -400 * log(1 / p - 1) / log(10) }
+        END {
+            if (n == 0) { print "no games yet"; exit }
+            p = sum / n; sd = sqrt((sq / n - p * p) / n)
+            printf "%s vs %s: %d games, %s +%d =%d -%d, score %.1f%%\n", a, b, n, a, w, d, l, 100 * p
+            lo = elo(p - 1.96 * sd); hi = elo(p + 1.96 * sd)
+            printf "Elo difference %+.0f (95%% interval %+.0f to %+.0f, about +-%.0f)\n", elo(p), lo, hi, (hi - lo) / 2
+            printf "game ends:"; for (e in ends) printf "  %s %d", e, ends[e]; printf "\n"
+            printf "faults: %d\n", faults
+            for (i = 1; i <= faults; i++) print "  " f[i]
+        }'
+}
+
+if [ -n "$report_only" ]; then
+    summary "$report_only"
+    exit 0
+fi
+[ $# -eq 2 ] || { sed -n '2,22p' "$0"; exit 2; }
+a=$1 b=$2
+
+referee=$root/build/release/tools/vek-referee
+vek=$root/build/release/vek
+cmake -S "$root" -B "$root/build/release" -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$root/build/release" -j 4 --target vek vek-referee >/dev/null
+
+need_package() {
+    command -v "$1" >/dev/null 2>&1 || [ -x "/usr/games/$1" ] && return 0
+    apt-get install -y "$2" >/dev/null 2>&1 || { apt-get update >/dev/null && apt-get install -y "$2" >/dev/null; }
+}
+for e in "$a" "$b"; do
+    case $e in
+    phalanx) need_package phalanx phalanx ;;
+    gnuchess) need_package gnuchess gnuchess ;;
+    esac
+done
+need_package pgn-extract pgn-extract
+export PATH=$PATH:/usr/games
+
+name_of() { echo "$1" | sed 's|^vek:.*/|vek:|; s|[^A-Za-z0-9_.:+-]|_|g'; }
+[ -n "$out" ] || out=$root/build/matches/$(date +%Y%m%d-%H%M%S)-$(name_of "$a")-vs-$(name_of "$b")
+mkdir -p "$out/results" "$out/games"
+out=$(cd "$out" && pwd)
+echo "$(name_of "$a")" >"$out/engine-a"
+echo "$(name_of "$b")" >"$out/engine-b"
+
+# The shared data sits beside the repository (or beside the worktrees' folder).
+data=${VEK_DATA:-}
+for d in "$root/../shared/data" "$root/../../shared/data"; do
+    [ -z "$data" ] && [ -f "$d/engine-games.pgn" ] && data=$d
+done
+[ -n "$data" ] || { echo "engine-games.pgn not found: set VEK_DATA to the shared data folder" >&2; exit 1; }
+
+# The openings: 8 plies of each game, each distinct one once, shuffled by the seed.
+openings=$out/openings.txt
+pgn-extract -Wuci --notags -w1000000 -s "$data/engine-games.pgn" 2>/dev/null |
+    awk 'NF > 8 { o = $1; for (i = 2; i <= 8; i++) o = o " " $i; if (!(o in seen)) { seen[o] = 1; print o } }' |
+    awk -v seed="$seed" 'BEGIN { srand(seed) } { print rand() "\t" $0 }' | sort -n | cut -f2 >"$openings"
+[ -s "$openings" ] || { echo "no openings from engine-games.pgn" >&2; exit 1; }
+
+# Command, protocol and VEK.ini of an engine spec.
+engine_command() {
+    case $1 in
+    vek | vek:*) echo "$vek" ;;
+    phalanx) echo "phalanx -l-" ;;
+    gnuchess) echo "stdbuf -oL gnuchess --uci" ;;
+    xboard:* | uci:*) echo "${1#*:}" ;;
+    *) echo "unknown engine $1" >&2; exit 2 ;;
+    esac
+}
+engine_protocol() { case $1 in gnuchess | uci:*) echo uci ;; *) echo xboard ;; esac; }
+engine_setup() {  # spec dir
+    mkdir -p "$2"
+    case $1 in vek:*) cp "${1#vek:}" "$2/VEK.ini" ;; esac
+}
+case $a in vek:*) [ -f "${a#vek:}" ] || { echo "no file ${a#vek:}" >&2; exit 2; } ;; esac
+case $b in vek:*) [ -f "${b#vek:}" ] || { echo "no file ${b#vek:}" >&2; exit 2; } ;; esac
+case $a in vek:*) a="vek:$(cd "$(dirname "${a#vek:}")" && pwd)/$(basename "${a#vek:}")" ;; esac
+case $b in vek:*) b="vek:$(cd "$(dirname "${b#vek:}")" && pwd)/$(basename "${b#vek:}")" ;; esac
+
+play_one() {  # game number 1..games: pairs share an opening, A has White in odd games
+    local i=$1 pair=$(( ($1 + 1) / 2 )) white black wl
+    local opening
+    opening=$(sed -n "$(( (pair - 1) % $(wc -l <"$openings") + 1 ))p" "$openings")
+    if [ $((i % 2)) -eq 1 ]; then white=$a black=$b wl=A; else white=$b black=$a wl=B; fi
+    local g=$out/games/$i
+    rm -rf "$g"
+    engine_setup "$white" "$g/w"
+    engine_setup "$black" "$g/b"
+    local line
+    line=$("$referee" --white "$(engine_command "$white")" --wproto "$(engine_protocol "$white")" --wdir "$g/w" \
+        --black "$(engine_command "$black")" --bproto "$(engine_protocol "$black")" --bdir "$g/b" \
+        --wname "$(name_of "$white")" --bname "$(name_of "$black")" \
+        --tc "$tc" --opening "$opening" --round "$i" --event "$(name_of "$a") vs $(name_of "$b")" \
+        --pgn "$g/game.pgn" --log "$g/traffic.log")
+    [ -n "$line" ] || line="result * plies 0 fault referee-failed reason the referee failed"
+    # Keep the traffic and the engines' files of a faulty game only.
+    set -- $line
+    if [ "$6" = none ]; then rm -rf "$g/w" "$g/b" "$g/traffic.log"; fi
+    echo "$i $wl $2 $4 $6 ${line#* reason }" >"$out/results/$i.tmp"
+    mv "$out/results/$i.tmp" "$out/results/$i.txt"
+}
+export -f play_one engine_command engine_protocol engine_setup name_of
+export out a b tc openings referee vek
+
+echo "match $(name_of "$a") vs $(name_of "$b"): $games games at $tc, $parallel at a time, in $out"
+seq 1 "$games" | xargs -P "$parallel" -I{} bash -c 'play_one {}'
+cat "$out"/games/*/game.pgn >"$out/games.pgn" 2>/dev/null || true
+summary "$out"

@@ -1,0 +1,489 @@
+// vek-referee: plays one game between two engines and judges it.
+//
+//   vek-referee [options]
+//     --white CMD --black CMD         shell commands that start the engines
+//     --wdir DIR --bdir DIR           their working directories (default .)
+//     --wproto xboard|uci --bproto    their protocols (default xboard)
+//     --tc SECONDS+INCREMENT          per side, e.g. 10+0.1
+//     --opening "e2e4 e7e5 ..."       opening moves in coordinate notation
+//     --pgn FILE                      append the game as PGN
+//     --round N --event TEXT          PGN tags
+//     --log FILE                      every line to and from the engines
+//     --wname NAME --bname NAME       player names for the PGN (default: what the engines say)
+//
+// Each engine gets its own process, pipes and clock. The board, the legality
+// of every move and the end of the game (mate, stalemate, threefold
+// repetition, fifty moves, no mating material) come from the engine's own
+// library. The referee also ends a game on an illegal or unreadable move, a
+// time forfeit, an engine that exits or stops answering, and a resignation.
+// It prints one line:
+//   result 1-0 mate plies 87 white NAME black NAME fault none
+// where fault names what went wrong (none, illegal-move, time-forfeit, crash,
+// no-answer, refused-move) and whose it was.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "board/board.h"
+#include "board/makemove.h"
+#include "board/movegen.h"
+#include "shell/gameend.h"
+#include "shell/notation.h"
+#include "shell/shell.h"
+
+static long long now_ms() {
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return (long long)t.tv_sec * 1000 + t.tv_nsec / 1000000;
+}
+
+struct ENGINE {
+    std::string command, dir, name;
+    bool uci = false;
+    pid_t pid = -1;
+    int to = -1, from = -1;
+    std::string buffer;
+    bool san = false, usermove = false, started = false, dead = false;
+    long long clock_ms = 0;
+    const char *side = "";
+    bool named = false;  // --wname/--bname given
+};
+
+static void engine_start(ENGINE &e) {
+    int in[2], out[2];
+    if (pipe(in) || pipe(out)) {
+        perror("pipe");
+        exit(1);
+    }
+    e.pid = fork();
+    if (e.pid == 0) {
+        dup2(in[0], 0);
+        dup2(out[1], 1);
+        int null = open("/dev/null", O_WRONLY);
+        if (null >= 0) dup2(null, 2);
+        close(in[1]);
+        close(out[0]);
+        if (!e.dir.empty() && chdir(e.dir.c_str())) _exit(127);
+        std::string run = "exec " + e.command;
+        execl("/bin/sh", "sh", "-c", run.c_str(), (char *)nullptr);
+        _exit(127);
+    }
+    close(in[0]);
+    close(out[1]);
+    e.to = in[1];
+    e.from = out[0];
+}
+
+// --log: every line to and from the engines, with the time, for finding faults.
+static FILE *traffic;
+static long long traffic_start;
+
+static void log_line(const ENGINE &e, const char *dir, const std::string &line) {
+    if (traffic) fprintf(traffic, "%7lld %s %s %s\n", now_ms() - traffic_start, e.side, dir, line.c_str());
+}
+
+static void send(ENGINE &e, const std::string &line) {
+    log_line(e, ">", line);
+    if (e.dead) return;
+    std::string s = line + "\n";
+    if (write(e.to, s.data(), s.size()) != (ssize_t)s.size()) e.dead = true;
+}
+
+// Next line from the engine within the deadline: 1 a line, 0 timeout, -1 end of output.
+static int read_line_until(ENGINE &e, std::string &line, long long deadline) {
+    for (;;) {
+        size_t nl = e.buffer.find('\n');
+        if (nl != std::string::npos) {
+            line = e.buffer.substr(0, nl);
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            e.buffer.erase(0, nl + 1);
+            log_line(e, "<", line);
+            return 1;
+        }
+        if (e.dead) return -1;
+        long long left = deadline - now_ms();
+        if (left <= 0) return 0;
+        pollfd p = {e.from, POLLIN, 0};
+        int r = poll(&p, 1, (int)(left > 1000000 ? 1000000 : left));
+        if (r < 0) continue;
+        if (r == 0) return 0;
+        char chunk[4096];
+        ssize_t n = read(e.from, chunk, sizeof chunk);
+        if (n <= 0) {
+            e.dead = true;
+            continue;
+        }
+        e.buffer.append(chunk, (size_t)n);
+    }
+}
+
+static std::vector<std::string> words_of(const std::string &s) {
+    std::vector<std::string> w;
+    size_t i = 0;
+    while (i < s.size()) {
+        while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) i++;
+        size_t j = i;
+        while (j < s.size() && s[j] != ' ' && s[j] != '\t') j++;
+        if (j > i) w.push_back(s.substr(i, j - i));
+        i = j;
+    }
+    return w;
+}
+
+// Handshake; false when the engine does not answer.
+static bool engine_init(ENGINE &e, const std::string &tc_level) {
+    engine_start(e);
+    std::string line;
+    if (e.uci) {
+        send(e, "uci");
+        long long deadline = now_ms() + 10000;
+        for (;;) {
+            if (read_line_until(e, line, deadline) != 1) return false;
+            if (line.rfind("id name ", 0) == 0 && !e.named) e.name = line.substr(8);
+            if (line == "uciok") break;
+        }
+        send(e, "ucinewgame");
+        send(e, "isready");
+        for (;;) {
+            if (read_line_until(e, line, deadline) != 1) return false;
+            if (line == "readyok") break;
+        }
+        return true;
+    }
+    send(e, "xboard");
+    send(e, "protover 2");
+    // An engine without protocol 2 sends no features: wait a little, then go on.
+    long long deadline = now_ms() + 3000;
+    for (;;) {
+        int r = read_line_until(e, line, deadline);
+        if (r == -1) return false;
+        if (r == 0) break;
+        std::vector<std::string> w = words_of(line);
+        if (w.empty() || w[0] != "feature") continue;
+        bool done = false;
+        // key=value pairs; a quoted value (myname="VEK 1.0") may hold blanks.
+        size_t at = line.find("feature") + 7;
+        while (at < line.size()) {
+            while (at < line.size() && line[at] == ' ') at++;
+            size_t eq = line.find('=', at);
+            if (eq == std::string::npos) break;
+            std::string key = line.substr(at, eq - at), value;
+            at = eq + 1;
+            if (at < line.size() && line[at] == '"') {
+                size_t close = line.find('"', at + 1);
+                value = line.substr(at + 1, close == std::string::npos ? std::string::npos : close - at - 1);
+                at = close == std::string::npos ? line.size() : close + 1;
+            } else {
+                size_t end = line.find(' ', at);
+                value = line.substr(at, end == std::string::npos ? std::string::npos : end - at);
+                at = end == std::string::npos ? line.size() : end;
+            }
+            if (key == "san") e.san = value == "1";
+            else if (key == "usermove") e.usermove = value == "1";
+            else if (key == "done" && value == "1") done = true;
+            else if (key == "done") deadline = now_ms() + 30000;  // done=0: the engine asks for time
+            else if (key == "myname" && !e.named) e.name = value;
+            if (key != "done") send(e, "accepted " + key);
+        }
+        if (done) break;
+    }
+    send(e, "new");
+    send(e, "easy");
+    send(e, "nopost");
+    send(e, tc_level);
+    send(e, "force");
+    return !e.dead;
+}
+
+static void engine_stop(ENGINE &e) {
+    if (e.pid <= 0) return;
+    send(e, "quit");
+    close(e.to);
+    long long deadline = now_ms() + 1000;
+    int status;
+    while (waitpid(e.pid, &status, WNOHANG) == 0) {
+        if (now_ms() > deadline) {
+            kill(e.pid, SIGKILL);
+            waitpid(e.pid, &status, 0);
+            break;
+        }
+        usleep(10000);
+    }
+    close(e.from);
+    e.pid = -1;
+}
+
+static std::string coordinate(MOVE m) {
+    std::string s;
+    s += (char)('a' + (move_from(m) & 7));
+    s += (char)('1' + (move_from(m) >> 3));
+    s += (char)('a' + (move_to(m) & 7));
+    s += (char)('1' + (move_to(m) >> 3));
+    if (move_promotion(m)) s += "nbrq"[move_promotion(m) - KNIGHT];
+    return s;
+}
+
+static MOVE legal_list(MOVE *list, MOVE **end) {
+    *end = gen_moves(list);
+    legal_moves(list, end);
+    return 0;
+}
+
+// The legal move an engine's text names, in coordinate notation or SAN; 0 if none.
+static MOVE read_move(const std::string &text) {
+    MOVE list[MAX_MOVES], *end;
+    legal_list(list, &end);
+    std::string t = text;
+    for (MOVE *m = list; m < end; m++) {
+        std::string c = coordinate(*m & MOVE_MASK);
+        if (t == c) return *m & MOVE_MASK;
+        // Promotions in capitals, or with '=' (e7e8Q, e7e8=q).
+        if (move_promotion(*m) && t.size() >= 5) {
+            std::string u = t;
+            u.erase(std::remove(u.begin(), u.end(), '='), u.end());
+            if (u.size() == 5 && u.substr(0, 4) == c.substr(0, 4) && (u[4] | 0x20) == c[4]) return *m & MOVE_MASK;
+        }
+    }
+    static char buf[64];
+    snprintf(buf, sizeof buf, "%s", t.c_str());
+    notation = NOTATION_SAN;
+    return (MOVE)parse_move(buf, 0) & MOVE_MASK;
+}
+
+static std::string move_for(const ENGINE &e, MOVE m) {
+    if (!e.san) return coordinate(m);
+    notation = NOTATION_SAN;
+    return move_text(m);
+}
+
+static std::string san_text(MOVE m) {
+    notation = NOTATION_SAN;
+    return move_text(m);
+}
+
+struct GAME {
+    std::string result = "*", reason, fault = "none";
+    std::vector<std::string> san;
+};
+
+static std::string pgn_result_word(const std::string &r) { return r; }
+
+static void write_pgn(const char *name, const GAME &g, const ENGINE &w, const ENGINE &b, const std::string &event,
+                      const std::string &round, const std::string &tc) {
+    FILE *f = fopen(name, "a");
+    if (!f) return;
+    fprintf(f, "[Event \"%s\"]\n[Site \"?\"]\n[Date \"????.??.??\"]\n[Round \"%s\"]\n", event.c_str(), round.c_str());
+    fprintf(f, "[White \"%s\"]\n[Black \"%s\"]\n[Result \"%s\"]\n", w.name.c_str(), b.name.c_str(), g.result.c_str());
+    fprintf(f, "[TimeControl \"%s\"]\n[Termination \"%s\"]\n\n", tc.c_str(), g.reason.c_str());
+    int col = 0;
+    for (size_t i = 0; i < g.san.size(); i++) {
+        std::string t = (i % 2 == 0 ? std::to_string(i / 2 + 1) + ". " : "") + g.san[i];
+        if (col + (int)t.size() + 1 > 79) {
+            fprintf(f, "\n");
+            col = 0;
+        } else if (col) {
+            fprintf(f, " ");
+            col++;
+        }
+        fprintf(f, "%s", t.c_str());
+        col += (int)t.size();
+    }
+    fprintf(f, "%s%s {%s}\n\n", col ? " " : "", pgn_result_word(g.result).c_str(), g.reason.c_str());
+    fclose(f);
+}
+
+int main(int argc, char **argv) {
+    signal(SIGPIPE, SIG_IGN);
+    ENGINE eng[2];
+    std::string opening, pgn, round = "1", event = "match", tc = "10+0.1";
+    for (int i = 1; i + 1 < argc; i += 2) {
+        std::string k = argv[i], v = argv[i + 1];
+        if (k == "--white") eng[WHITE].command = v;
+        else if (k == "--black") eng[BLACK].command = v;
+        else if (k == "--wdir") eng[WHITE].dir = v;
+        else if (k == "--bdir") eng[BLACK].dir = v;
+        else if (k == "--wproto") eng[WHITE].uci = v == "uci";
+        else if (k == "--bproto") eng[BLACK].uci = v == "uci";
+        else if (k == "--tc") tc = v;
+        else if (k == "--opening") opening = v;
+        else if (k == "--pgn") pgn = v;
+        else if (k == "--round") round = v;
+        else if (k == "--event") event = v;
+        else if (k == "--log") traffic = fopen(v.c_str(), "w");
+        else if (k == "--wname") eng[WHITE].name = v;
+        else if (k == "--bname") eng[BLACK].name = v;
+        else {
+            fprintf(stderr, "unknown option %s\n", k.c_str());
+            return 2;
+        }
+    }
+    if (eng[WHITE].command.empty() || eng[BLACK].command.empty()) {
+        fprintf(stderr, "usage: vek-referee --white CMD --black CMD [--wdir D] [--bdir D] [--wproto xboard|uci]\n"
+                        "       [--bproto xboard|uci] [--tc 10+0.1] [--opening \"e2e4 e7e5\"] [--pgn FILE]\n");
+        return 2;
+    }
+    double base_s = atof(tc.c_str()), inc_s = tc.find('+') != std::string::npos ? atof(tc.c_str() + tc.find('+') + 1) : 0;
+    long long base_ms = (long long)(base_s * 1000 + 0.5), inc_ms = (long long)(inc_s * 1000 + 0.5);
+    char level[128];
+    snprintf(level, sizeof level, "level 0 %lld:%02lld %g", base_ms / 60000, (base_ms / 1000) % 60, inc_s);
+
+    for (int c = 0; c < 2; c++) eng[c].named = !eng[c].name.empty();
+    traffic_start = now_ms();
+    eng[WHITE].side = "white";
+    eng[BLACK].side = "black";
+    engine_init_tables();
+    set_position(nullptr);
+    notation = NOTATION_SAN;
+
+    GAME g;
+    const char *side_name[2] = {"white", "black"};
+    for (int c = 0; c < 2; c++) {
+        if (eng[c].name.empty()) eng[c].name = eng[c].command;
+        if (!engine_init(eng[c], level)) {
+            g.result = c == WHITE ? "0-1" : "1-0";
+            g.reason = "no answer at start";
+            g.fault = std::string("no-answer-") + side_name[c];
+        }
+        eng[c].clock_ms = base_ms;
+    }
+
+    // The opening, played on the board and sent to both engines.
+    std::vector<std::string> moves_coord;
+    if (g.fault == "none")
+        for (const std::string &t : words_of(opening)) {
+            MOVE m = read_move(t);
+            if (!m) {
+                fprintf(stderr, "opening move %s is not legal\n", t.c_str());
+                return 2;
+            }
+            g.san.push_back(san_text(m));
+            for (int c = 0; c < 2; c++)
+                if (!eng[c].uci) send(eng[c], (eng[c].usermove ? "usermove " : "") + move_for(eng[c], m));
+            moves_coord.push_back(coordinate(m));
+            make_move(m);
+        }
+
+    MOVE last = 0;  // the last move played, and its SAN text from the position before it
+    std::string last_san;
+    const int PLY_LIMIT = 600;
+    while (g.fault == "none") {
+        game_result = RESULT_NONE;
+        if (game_end(0)) {
+            switch (game_result) {
+            case RESULT_WHITE_MATES: g.result = "1-0", g.reason = "mate"; break;
+            case RESULT_BLACK_MATES: g.result = "0-1", g.reason = "mate"; break;
+            case RESULT_STALEMATE: g.result = "1/2-1/2", g.reason = "stalemate"; break;
+            case RESULT_FIFTY_MOVES: g.result = "1/2-1/2", g.reason = "fifty moves"; break;
+            case RESULT_REPETITION: g.result = "1/2-1/2", g.reason = "repetition"; break;
+            default: g.result = "1/2-1/2", g.reason = "insufficient material"; break;
+            }
+            break;
+        }
+        if ((int)g.san.size() >= PLY_LIMIT) {
+            g.result = "1/2-1/2", g.reason = "ply limit";
+            break;
+        }
+        int c = board.side_to_move;
+        ENGINE &e = eng[c];
+        ENGINE &o = eng[c ^ 1];
+        const char *lose = c == WHITE ? "0-1" : "1-0";
+        // Send the clocks, the opponent's last move and, the first time, go.
+        if (e.uci) {
+            std::string pos = "position startpos";
+            if (!moves_coord.empty()) {
+                pos += " moves";
+                for (const std::string &m : moves_coord) pos += " " + m;
+            }
+            send(e, pos);
+            long long wt = eng[WHITE].clock_ms, bt = eng[BLACK].clock_ms;
+            send(e, "go wtime " + std::to_string(wt) + " btime " + std::to_string(bt) + " winc " +
+                        std::to_string(inc_ms) + " binc " + std::to_string(inc_ms));
+        } else {
+            send(e, "time " + std::to_string(e.clock_ms / 10));
+            send(e, "otim " + std::to_string(o.clock_ms / 10));
+            if (last) send(e, (e.usermove ? "usermove " : "") + (e.san ? last_san : coordinate(last)));
+            if (!e.started) send(e, "go");
+        }
+        e.started = true;
+        long long t0 = now_ms(), deadline = t0 + e.clock_ms;
+        std::string line, text;
+        int r;
+        bool resigned = false, refused = false;
+        while ((r = read_line_until(e, line, deadline + 50)) == 1) {
+            std::vector<std::string> w = words_of(line);
+            if (w.empty()) continue;
+            if (e.uci) {
+                if (w[0] == "bestmove" && w.size() >= 2) {
+                    text = w[1];
+                    break;
+                }
+                continue;
+            }
+            if (w[0] == "move" && w.size() >= 2) {
+                text = w[1];
+                break;
+            }
+            // Some engines answer in the older form "My move is : e2e4".
+            if (w.size() >= 4 && w[0] == "My" && w[1] == "move" && w[2] == "is" && (w[3] == ":" || w[3] == "is:")) {
+                text = w[3] == ":" && w.size() >= 5 ? w[4] : w.back();
+                break;
+            }
+            if (w[0] == "resign" || (w[0] == "tellics" && w.size() >= 2 && w[1] == "resign")) {
+                resigned = true;
+                break;
+            }
+            if (w[0].rfind("Illegal", 0) == 0 || w[0] == "Error") {
+                refused = true;
+                break;
+            }
+        }
+        long long used = now_ms() - t0;
+        if (resigned) {
+            g.result = lose, g.reason = "resignation";
+            break;
+        }
+        if (refused) {
+            // The other side's last move, legal on the referee's board, was refused.
+            g.result = lose, g.reason = "engine refused a legal move: " + line;
+            g.fault = std::string("refused-move-") + side_name[c];
+            break;
+        }
+        if (r == -1) {
+            g.result = lose, g.reason = "engine exited";
+            g.fault = std::string("crash-") + side_name[c];
+            break;
+        }
+        if (r == 0 || used > e.clock_ms) {
+            g.result = lose, g.reason = "time forfeit";
+            g.fault = std::string("time-forfeit-") + side_name[c];
+            break;
+        }
+        MOVE m = read_move(text);
+        if (!m) {
+            g.result = lose, g.reason = "illegal move " + text;
+            g.fault = std::string("illegal-move-") + side_name[c];
+            break;
+        }
+        e.clock_ms += inc_ms - used;
+        last_san = san_text(m);
+        g.san.push_back(last_san);
+        moves_coord.push_back(coordinate(m));
+        make_move(m);
+        last = m;
+    }
+    for (int c = 0; c < 2; c++) engine_stop(eng[c]);
+    if (!pgn.empty()) write_pgn(pgn.c_str(), g, eng[WHITE], eng[BLACK], event, round, tc);
+    printf("result %s plies %zu fault %s reason %s\n", g.result.c_str(), g.san.size(), g.fault.c_str(),
+           g.reason.c_str());
+    return 0;
+}
