@@ -101,5 +101,9 @@ void init_keys();
 // nullptr: the start position. 0 after a refused FEN (reported, and the start
 // position set up instead), else 1.
 int set_position(const char *fen);
+// What else a new position resets (the clocks, the age of the hash entries,
+// the side the engine plays) belongs to the floors above: the shell sets this
+// at start-up, and set_position calls it first, with 1 for the start position.
+extern void (*new_position_hook)(int start_position);
 void rebuild_bitboards();
 void rebuild_hashkeys();

@@ -1,13 +1,11 @@
 // Setting up a position from FEN, and recomputing the derived board fields.
 #include <cstring>
 
+#include "base/print.h"
+#include "base/session.h"
 #include "board/board.h"
+#include "board/gameend.h"
 #include "board/movegen.h"
-#include "search/hash.h"
-#include "search/timectl.h"
-#include "shell/gameend.h"
-#include "shell/print.h"
-#include "shell/shell.h"
 
 static const char START_FEN[] = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 
@@ -182,11 +180,14 @@ static int usable_castle_rights(const FEN_SCRATCH *fs) {
     return rights;
 }
 
+void (*new_position_hook)(int start_position) = nullptr;
+
+// A new position has no result yet; what the floors above keep of the game
+// goes with it too.
 static void reset_for_new_position(int start_position) {
-    hash_age = 0;
     shell.game_over = 0;
     game_result = RESULT_NONE;
-    shell.engine_side = start_position ? BLACK : NO_SIDE;
+    if (new_position_hook) new_position_hook(start_position);
 }
 
 // Positions no game can reach break the move generator and the search (two
@@ -241,7 +242,6 @@ int set_position(const char *fen) {
     board.move_count = fs.move_count;
     rebuild_bitboards();
     rebuild_hashkeys();
-    time_reset_clocks();
     board.game_top = board.game_stack;
     if (const char *reason = illegal_position_reason()) {
         set_position(nullptr);

@@ -4,11 +4,13 @@
 
 #include <cstdlib>
 
+#include "base/clock.h"
+#include "base/print.h"
+#include "base/session.h"
+#include "base/tokens.h"
 #include "board/attacks.h"
 #include "board/makemove.h"
 #include "board/movegen.h"
-#include "shell/print.h"
-#include "shell/shell.h"
 
 // Each level writes its list right after its parent's, so a line of depth d
 // needs at most d * MAX_MOVES entries of move_stack.

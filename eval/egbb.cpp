@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-#include "shell/print.h"
+#include "base/print.h"
 
 const char *egbb_directory = "egbb/";
 bool egbb_loaded = false;

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/print.h"
 #include "board/attacks.h"
 #include "board/movegen.h"
 #include "eval/bits.h"
@@ -15,7 +16,6 @@
 #include "eval/king.h"
 #include "eval/params.h"
 #include "eval/pawns.h"
-#include "shell/print.h"
 
 uint64_t eval_probes, eval_hits;
 

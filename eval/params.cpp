@@ -5,10 +5,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/print.h"
+#include "base/session.h"
+#include "base/tokens.h"
 #include "eval/eval.h"
 #include "eval/pawns.h"
-#include "shell/print.h"
-#include "shell/shell.h"
 
 int16_t piece_value[7] = {100, 400, 400, 600, 1200, 10000, 0};
 const int16_t piece_value_eg[7] = {110, 400, 400, 620, 1200, 10000, 0};

@@ -6,11 +6,12 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/print.h"
+#include "base/session.h"
+#include "base/tokens.h"
+#include "board/gameend.h"
 #include "board/perft.h"
 #include "eval/eval.h"
-#include "shell/gameend.h"
-#include "shell/print.h"
-#include "shell/shell.h"
 
 enum { TESTEVAL_LINE_CHARS = 511, TESTEVAL_TEXT_CHARS = 255 };
 

@@ -6,11 +6,12 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/print.h"
+#include "base/session.h"
+#include "base/tokens.h"
 #include "board/board.h"
 #include "board/makemove.h"
-#include "shell/notation.h"
-#include "shell/print.h"
-#include "shell/shell.h"
+#include "board/notation.h"
 
 GAME_RECORD *game_db = nullptr;
 int game_count = 0;

@@ -2,13 +2,14 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/print.h"
+#include "base/session.h"
+#include "base/tokens.h"
 #include "board/board.h"
+#include "board/gameend.h"
 #include "board/makemove.h"
+#include "board/notation.h"
 #include "pgn/pgn.h"
-#include "shell/gameend.h"
-#include "shell/notation.h"
-#include "shell/print.h"
-#include "shell/shell.h"
 
 // Move-text lines are ended once they reach this length.
 enum { PGN_LINE_BREAK = 70 };

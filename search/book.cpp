@@ -9,15 +9,16 @@
 #include <cstring>
 #include <string>
 
+#include "base/print.h"
+#include "base/session.h"
+#include "base/tokens.h"
+#include "board/gameend.h"
 #include "board/makemove.h"
 #include "pgn/pgn.h"
 #include "search/hash.h"
 #include "search/root.h"
 #include "search/search.h"
 #include "search/timectl.h"
-#include "shell/gameend.h"
-#include "shell/print.h"
-#include "shell/shell.h"
 
 FILE *book_file = nullptr;
 int book_on = 1;

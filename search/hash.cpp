@@ -9,13 +9,14 @@
 
 #include <unistd.h>
 
+#include "base/print.h"
+#include "base/session.h"
+#include "base/tokens.h"
 #include "board/movegen.h"
 #include "eval/eval.h"
 #include "eval/pawns.h"
 #include "search/movepick.h"
 #include "search/search.h"
-#include "shell/print.h"
-#include "shell/shell.h"
 
 HASH_TABLE trans_table;
 HASH_TABLE qsearch_table;

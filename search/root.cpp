@@ -6,8 +6,12 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/clock.h"
+#include "base/print.h"
+#include "base/session.h"
 #include "board/makemove.h"
 #include "board/movegen.h"
+#include "board/notation.h"
 #include "eval/eval.h"
 #include "eval/pawns.h"
 #include "search/book.h"
@@ -15,10 +19,6 @@
 #include "search/search.h"
 #include "search/testsuite.h"
 #include "search/timectl.h"
-#include "shell/notation.h"
-#include "shell/print.h"
-#include "shell/shell.h"
-#include "shell/xboard.h"
 
 ROOT_MOVE root_moves[ROOT_MOVES_MAX];
 int root_count = 0;
@@ -33,6 +33,7 @@ int search_start = 0;
 int last_search_elapsed = 0;
 char root_move_name[32] = "NULL";
 int omin = 10000;
+int ics_on = 0;
 int search_game_moves = -1;
 
 void build_root_list() {

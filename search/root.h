@@ -37,6 +37,7 @@ extern int last_search_elapsed;
 // The root move being searched (or last searched), named in the root position.
 extern char root_move_name[32];  // duration of the last finished search, ms
 extern int omin;  // search lines are printed only past this many nodes
+extern int ics_on;  // set by `ics HOST`: each search's summary is also told to the server
 // Moves on the game stack of the game position under the running search (one
 // fewer than at its root while pondering); -1 while no search runs.
 extern int search_game_moves;

@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "base/session.h"
 #include "board/attacks.h"
 #include "board/makemove.h"
 #include "board/movegen.h"
@@ -15,7 +16,6 @@
 #include "search/movepick.h"
 #include "search/qsearch.h"
 #include "search/timectl.h"
-#include "shell/shell.h"
 
 SEARCH_BLOCK search_stack[SEARCH_STACK_SIZE];
 MOVE pv[MAX_PLY][MAX_PLY];

@@ -130,3 +130,7 @@ inline SEARCH_BLOCK *search_return(SEARCH_BLOCK *sb, int value) {
     sb->result = (int16_t)value;
     return sb - 1;
 }
+
+// Texts of a search block (%E of print) and of a return point (%R).
+const char *search_block_text(const void *search_block);
+const char *return_point_name(int rp);

@@ -7,17 +7,19 @@
 #include <cstring>
 #include <string>
 
+#include "base/clock.h"
+#include "base/print.h"
+#include "base/session.h"
+#include "base/tokens.h"
+#include "board/gameend.h"
 #include "board/movegen.h"
+#include "board/notation.h"
 #include "search/book.h"
 #include "search/hash.h"
 #include "search/movepick.h"
 #include "search/root.h"
 #include "search/search.h"
 #include "search/timectl.h"
-#include "shell/gameend.h"
-#include "shell/notation.h"
-#include "shell/print.h"
-#include "shell/shell.h"
 
 enum { SOLUTIONS_MAX = 64 };
 

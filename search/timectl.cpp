@@ -5,13 +5,15 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/clock.h"
+#include "base/input.h"
+#include "base/print.h"
+#include "base/session.h"
+#include "base/tokens.h"
 #include "board/board.h"
 #include "board/makemove.h"
 #include "search/root.h"
 #include "search/search.h"
-#include "shell/input.h"
-#include "shell/print.h"
-#include "shell/shell.h"
 
 TIME_CONTROL time_control;
 int depth_limit = 0;
@@ -115,12 +117,12 @@ static int untimed_search() {
 // again afterwards. The command may make moves of its own over their entries
 // of the game stack, so the entries are kept aside.
 static int dispatch_at_game_position(const char *line) {
-    if (search_game_moves < 0 || game_moves_made() <= search_game_moves) return dispatch(line);
+    if (search_game_moves < 0 || game_moves_made() <= search_game_moves) return session_dispatch(line);
     static GAME_ENTRY line_moves[GAME_STACK_SIZE];
     int base = search_game_moves, count = game_moves_made() - base;
     memcpy(line_moves, board.game_stack + base, (size_t)count * sizeof(GAME_ENTRY));
     while (game_moves_made() > base) unmake_move();
-    int r = dispatch(line);
+    int r = session_dispatch(line);
     while (game_moves_made() > base) unmake_move();  // a command that played on is not the search's business
     for (int i = 0; i < count; i++) make_move(line_moves[i].move);
     return r;

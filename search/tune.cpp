@@ -6,14 +6,15 @@
 #include <cstring>
 #include <string>
 
+#include "base/input.h"
+#include "base/print.h"
+#include "base/session.h"
+#include "base/tokens.h"
 #include "board/board.h"
 #include "board/makemove.h"
 #include "eval/params.h"
 #include "search/hash.h"
 #include "search/search.h"
-#include "shell/input.h"
-#include "shell/print.h"
-#include "shell/shell.h"
 
 uint64_t tune_positions = 0;
 
@@ -168,7 +169,7 @@ int tune_input_ends() {
         if (read_standard_input_line() == INPUT_EOF) return 1;
         if (!shell.input_line[0]) return 0;  // an overlong line, reported and dropped
     }
-    if (dispatch(shell.input_line) != 0) return 1;
+    if (session_dispatch(shell.input_line) != 0) return 1;
     print("Not a tuning command (\"exit\" ends tuning): %s\n", shell.input_line);
     shell.input_line[0] = 0;
     return 0;
@@ -189,7 +190,7 @@ void cmd_tune() {
     // The dispatches between iterations reuse the token buffers.
     std::string name = tokens[1];
     shell.mode = MODE_TUNE;
-    install_commands();
+    session_install_commands();
     TUNE_RUN run;
     if (tune_begin(name.c_str(), &run)) {
         do tune_iteration(&run);
@@ -197,5 +198,5 @@ void cmd_tune() {
         tune_end(&run);
     }
     shell.mode = MODE_CONSOLE;
-    install_commands();
+    session_install_commands();
 }

@@ -3,6 +3,7 @@
 // A row whose handler is nullptr is not entered.
 #include "shell/commands.h"
 
+#include "board/notation.h"
 #include "board/perft.h"
 #include "eval/eval.h"
 #include "eval/params.h"
@@ -14,7 +15,6 @@
 #include "search/timectl.h"
 #include "search/tune.h"
 #include "shell/console.h"
-#include "shell/notation.h"
 #include "shell/shell.h"
 #include "shell/uci.h"
 #include "shell/xboard.h"

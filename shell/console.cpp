@@ -7,13 +7,14 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/print.h"
 #include "board/board.h"
+#include "board/gameend.h"
 #include "board/makemove.h"
 #include "board/movegen.h"
 #include "search/hash.h"
+#include "search/root.h"
 #include "shell/commands.h"
-#include "shell/gameend.h"
-#include "shell/print.h"
 #include "shell/shell.h"
 
 // Room for the FEN text that setboard joins from its words, and setfen from

@@ -2,10 +2,6 @@
 // The console's own commands, several of them shared with the xboard, UCI
 // and analysis tables (new, undo, setboard, quit).
 
-// The node count a search must pass before it prints its lines; set by
-// `omin`, defined beside the search output it gates (search/root.cpp).
-extern int omin;
-
 void cmd_help();
 void cmd_moves();
 void cmd_history();

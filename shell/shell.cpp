@@ -2,13 +2,17 @@
 #include "shell/shell.h"
 
 #include <cerrno>
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 
+#include "base/clock.h"
+#include "base/input.h"
+#include "base/print.h"
 #include "board/attacks.h"
 #include "board/board.h"
+#include "board/gameend.h"
 #include "board/makemove.h"
+#include "board/notation.h"
 #include "eval/egbb.h"
 #include "eval/eval.h"
 #include "search/hash.h"
@@ -16,59 +20,15 @@
 #include "search/search.h"
 #include "search/timectl.h"
 #include "shell/commands.h"
-#include "shell/gameend.h"
-#include "shell/input.h"
-#include "shell/notation.h"
-#include "shell/print.h"
 #include "shell/uci.h"
 #include "shell/xboard.h"
 
-SHELL_STATE shell;
-
-char command_text[LINE_MAX_CHARS + 1];
-char token_text[LINE_MAX_CHARS + 1];
-char *tokens[MAX_TOKENS];
-int token_count;
 
 const char *VEK_VERSION = "0.9.1187 QX";
 
 static COMMAND command_hash[COMMAND_HASH_SIZE];  // name nullptr: empty slot
 
-int clock_ms() {
-    static const auto start = std::chrono::steady_clock::now();
-    return (int)std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
-        .count();
-}
 
-// Splits command_text into tokens. A double quote right after the separator
-// that ended a token opens a quoted token running to the next double quote.
-void tokenize(const char *separators) {
-    strcpy(token_text, command_text);
-    token_count = 0;
-    char *p = token_text;
-    int after_token_separator = 0;
-    auto is_separator = [separators](char c) { return c != 0 && strchr(separators, c) != nullptr; };
-    while (token_count < MAX_TOKENS) {
-        if (after_token_separator && *p == '"') {
-            char *start = p + 1;
-            char *close = strchr(start, '"');
-            tokens[token_count++] = start;
-            if (!close) break;
-            *close = 0;
-            p = close + 1;
-            after_token_separator = 0;
-            continue;
-        }
-        after_token_separator = 0;
-        while (is_separator(*p)) p++;
-        if (!*p) break;
-        tokens[token_count++] = p;
-        while (*p && !is_separator(*p)) p++;
-        if (!*p) break;
-        *p++ = 0;
-        after_token_separator = 1;
-    }
-}
 
 int command_hash_slot(const char *name) {
     size_t n = strlen(name);
@@ -138,10 +98,6 @@ static void switch_to_standard_input() {
     shell.from_file = 0;
 }
 
-static void print_line_too_long() {
-    print("Line too long (more than %i characters): ignored.\n", (int)LINE_MAX_CHARS);
-}
-
 // One line of a command file; 0 at its end. Overlong lines are skipped whole.
 static int read_file_line() {
     static char *buffer = nullptr;
@@ -151,7 +107,7 @@ static int read_file_line() {
         if (n < 0) return 0;
         while (n > 0 && (buffer[n - 1] == '\n' || buffer[n - 1] == '\r')) n--;
         if (n > LINE_MAX_CHARS) {
-            print_line_too_long();
+            input_report_too_long();
             continue;
         }
         memcpy(shell.input_line, buffer, (size_t)n);
@@ -160,17 +116,6 @@ static int read_file_line() {
     }
 }
 
-int read_standard_input_line() {
-    int r = input_read_line(shell.input_line, sizeof shell.input_line);
-    if (r == INPUT_LINE) {
-        log_write(shell.input_line);
-        log_write("\n");
-        return r;
-    }
-    shell.input_line[0] = 0;
-    if (r == INPUT_TOO_LONG) print_line_too_long();
-    return r;
-}
 
 int read_line() {
     if (shell.from_file) {
@@ -186,12 +131,6 @@ int read_line() {
     }
 }
 
-long long read_number(const char *text) {
-    long long v = strtoll(text, nullptr, 10);
-    if (v > 1000000000LL) v = 1000000000LL;
-    if (v < -1000000000LL) v = -1000000000LL;
-    return v;
-}
 
 void cmd_nothing() {}
 
@@ -216,8 +155,28 @@ void cmd_exit() { exit(0); }
 
 void cmd_display() { print("%B", &board); }
 
+// The shell's part of a new position: the clocks start again from the
+// control's base time, hash entries count their age from it, and the engine
+// plays Black in a new game and neither side in a set-up position.
+static void shell_new_position(int start_position) {
+    hash_age = 0;
+    shell.engine_side = start_position ? BLACK : NO_SIDE;
+    time_reset_clocks();
+}
+
+static const char *print_board(const void *position) { return board_text((const BOARD *)position); }
+
+// The lower floors call upward only through these tables, filled here once.
+static void connect_floors() {
+    print_conversions = {move_text, move_list_text, print_board, search_block_text, return_point_name};
+    session_hooks = {dispatch, install_commands};
+    new_position_hook = shell_new_position;
+    notation_continuation = hash_lookup_move;
+}
+
 // The tables every later step needs, in start-up order; the tests call this too.
 void engine_init_tables() {
+    connect_floors();
     init_square_bb();
     init_step_tables();
     init_keys();

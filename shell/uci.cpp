@@ -4,10 +4,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/clock.h"
+#include "base/print.h"
 #include "board/board.h"
+#include "board/notation.h"
 #include "search/timectl.h"
-#include "shell/notation.h"
-#include "shell/print.h"
 #include "shell/shell.h"
 
 enum { UCI_FEN_BUFFER = 256 };

@@ -4,17 +4,17 @@
 #include <climits>
 #include <cstdlib>
 
+#include "base/clock.h"
+#include "base/print.h"
 #include "board/board.h"
+#include "board/gameend.h"
 #include "board/makemove.h"
 #include "board/movegen.h"
+#include "board/notation.h"
 #include "search/root.h"
 #include "search/search.h"
-#include "shell/gameend.h"
-#include "shell/notation.h"
-#include "shell/print.h"
 #include "shell/shell.h"
 
-int ics_on = 0;
 
 // A GUI reads whole lines: the console prompt before this command must not
 // run into the first protocol line.

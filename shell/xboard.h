@@ -2,8 +2,6 @@
 // The xboard protocol (version 2) and the commands it shares with the console:
 // pondering on/off, search output on/off, which side the engine plays.
 
-extern int ics_on;  // set by `ics HOST`: search lines are also told to the server
-
 void cmd_xboard();
 void cmd_protover();
 void cmd_ping();

@@ -10,8 +10,8 @@
 #include "board/makemove.h"
 #include "board/movegen.h"
 #include "board/perft.h"
-#include "shell/shell.h"
 #include "board_check.h"
+#include "shell/shell.h"
 
 static int sqi(const char *name) { return (name[0] - 'a') + 8 * (name[1] - '1'); }
 

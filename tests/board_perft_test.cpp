@@ -9,10 +9,10 @@
 
 #include "board/makemove.h"
 #include "board/movegen.h"
+#include "board/notation.h"
 #include "board/perft.h"
-#include "shell/notation.h"
-#include "shell/shell.h"
 #include "board_check.h"
+#include "shell/shell.h"
 #include "transcript.h"
 
 struct PERFT_CASE {

@@ -14,15 +14,15 @@
 #include <string>
 #include <vector>
 
+#include "base/print.h"
 #include "board/board.h"
 #include "board/makemove.h"
+#include "board/notation.h"
 #include "search/book.h"
 #include "search/root.h"
 #include "search/search.h"
 #include "search/testsuite.h"
 #include "search/timectl.h"
-#include "shell/notation.h"
-#include "shell/print.h"
 #include "shell/shell.h"
 #include "transcript.h"
 

@@ -8,9 +8,10 @@
 
 #include <string>
 
+#include "base/print.h"
 #include "board/board.h"
+#include "board/notation.h"
 #include "eval/egbb.h"
-#include "shell/print.h"
 #include "transcript.h"
 
 // A scratch directory holding the given library under the engine's name for it.

@@ -10,9 +10,9 @@
 #include "eval/eval.h"
 #include "eval/params.h"
 #include "eval/pawns.h"
+#include "param_check.h"
 #include "shell/commands.h"
 #include "shell/shell.h"
-#include "param_check.h"
 #include "transcript.h"
 
 static std::string run_command(const char *line) {

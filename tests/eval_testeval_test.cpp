@@ -3,13 +3,14 @@
 
 #include <string>
 
+#include "base/print.h"
 #include "board/board.h"
+#include "board/notation.h"
 #include "board/perft.h"
 #include "eval/eval.h"
 #include "eval/params.h"
 #include "eval/pawns.h"
 #include "shell/commands.h"
-#include "shell/print.h"
 #include "shell/shell.h"
 #include "transcript.h"
 

@@ -163,7 +163,7 @@ TEST(Fen, RebuildAgreesWithIncrementalFields) {
 }
 
 #include "board/makemove.h"
-#include "shell/notation.h"
+#include "board/notation.h"
 
 // A game as long as the stack allows refuses the next move with a message
 // instead of running the search off the end of the game stack.

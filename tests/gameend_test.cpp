@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "board/board.h"
+#include "board/gameend.h"
 #include "board/makemove.h"
-#include "shell/gameend.h"
 #include "shell/shell.h"
 
 static MOVE gameend_coord(const char *text) {

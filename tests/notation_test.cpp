@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "board/board.h"
+#include "board/gameend.h"
 #include "board/makemove.h"
 #include "board/movegen.h"
+#include "board/notation.h"
 #include "search/hash.h"
-#include "shell/gameend.h"
-#include "shell/notation.h"
 #include "shell/shell.h"
 
 // The move e2e4 written as "e2e4" (or "e7e8Q") without going through the code under test.

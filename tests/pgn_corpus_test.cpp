@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "board/board.h"
+#include "board/gameend.h"
 #include "pgn/pgn.h"
-#include "shell/gameend.h"
 #include "shell/shell.h"
 #include "transcript.h"
 

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "board/board.h"
+#include "board/gameend.h"
+#include "board/notation.h"
 #include "pgn/pgn.h"
-#include "shell/gameend.h"
-#include "shell/notation.h"
 #include "shell/shell.h"
 #include "transcript.h"
 

@@ -8,8 +8,8 @@
 
 #include "board/board.h"
 #include "board/makemove.h"
+#include "board/notation.h"
 #include "pgn/pgn.h"
-#include "shell/notation.h"
 #include "shell/shell.h"
 #include "transcript.h"
 

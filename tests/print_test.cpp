@@ -3,9 +3,9 @@
 
 #include <string>
 
+#include "base/print.h"
 #include "board/board.h"
-#include "shell/notation.h"
-#include "shell/print.h"
+#include "board/notation.h"
 #include "shell/shell.h"
 
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/print.h"
 #include "board/board.h"
 #include "board/makemove.h"
 #include "board/movegen.h"
@@ -14,7 +15,6 @@
 #include "search/hash.h"
 #include "search/movepick.h"
 #include "search/search.h"
-#include "shell/print.h"
 #include "shell/shell.h"
 #include "transcript.h"
 

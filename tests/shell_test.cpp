@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "base/print.h"
 #include "board/board.h"
 #include "shell/commands.h"
-#include "shell/print.h"
 #include "shell/shell.h"
 #include "transcript.h"
 

@@ -7,6 +7,7 @@
 #include <regex>
 #include <string>
 
+#include "base/clock.h"
 #include "board/board.h"
 #include "board/makemove.h"
 #include "search/root.h"

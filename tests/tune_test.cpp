@@ -10,11 +10,11 @@
 #include "eval/eval.h"
 #include "eval/params.h"
 #include "eval/pawns.h"
+#include "param_check.h"
 #include "pgn/pgn.h"
 #include "search/hash.h"
 #include "search/tune.h"
 #include "shell/shell.h"
-#include "param_check.h"
 #include "transcript.h"
 
 static std::string fixture(const char *name) { return std::string(VEK_SOURCE_DIR) + "/tests/data/" + name; }

@@ -34,11 +34,12 @@
 #include <string>
 #include <vector>
 
+#include "base/clock.h"
 #include "board/board.h"
+#include "board/gameend.h"
 #include "board/makemove.h"
 #include "board/movegen.h"
-#include "shell/gameend.h"
-#include "shell/notation.h"
+#include "board/notation.h"
 #include "shell/shell.h"
 
 static long long now_ms() {

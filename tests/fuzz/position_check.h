@@ -11,9 +11,9 @@
 #include "../board_check.h"
 #include "board/makemove.h"
 #include "board/movegen.h"
+#include "board/notation.h"
 #include "board/perft.h"
 #include "eval/eval.h"
-#include "shell/notation.h"
 
 // What a position the engine accepted must hold: one king a side on its
 // square, the side not to move not in check, incremental fields as rebuilt.

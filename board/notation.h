@@ -20,4 +20,12 @@ const char *move_list_text(const MOVE *list);  // zero-terminated list from the 
 // one move fits, playing and printing nothing.
 int parse_move(char *text, int mode);
 
+// The position as a diagram, the side to move marked (%B).
+const char *board_text(const BOARD *b);
+
+// Where a move list's text finds its continuation: the move the search stored
+// for the position the list ends in, 0 when there is none. The search's
+// transposition table fills it at start-up; unset, a list ends with its moves.
+extern MOVE (*notation_continuation)();
+
 void cmd_notation();

@@ -5,11 +5,23 @@
 //   %C color %P piece  %B board  %I bitboard  %lI two bitboards  %X 64-bit hex
 //   %E search block  %R return point
 // `print` writes at most 511 characters to standard output and to the log.
+//
+// Moves, boards and search blocks are texts of the floors above; they hand
+// their text routines to `print_conversions` at start-up, and a conversion
+// with no routine prints nothing.
 
 #include <cstddef>
 #include <cstdint>
 
-#include "board/board.h"
+struct PRINT_CONVERSIONS {
+    const char *(*move)(uint32_t move);               // %M
+    const char *(*move_list)(const uint32_t *list);   // %lM, a zero-ended list
+    const char *(*board)(const void *board);          // %B
+    const char *(*search_block)(const void *block);   // %E
+    const char *(*return_point)(int return_point);    // %R
+};
+
+extern PRINT_CONVERSIONS print_conversions;
 
 void print(const char *format, ...);
 void sprint(char *destination, size_t size, const char *format, ...);
@@ -19,9 +31,6 @@ int print_line_open();             // 1 when the last printed text did not end i
 const char *value_text(int value);
 const char *time_text(int milliseconds);
 const char *square_text(int square);
-const char *board_text(const BOARD *b);
-const char *bitboard_text(BITBOARD b);
-const char *bitboard_pair_text(BITBOARD a, BITBOARD b);
+const char *bitboard_text(uint64_t b);
+const char *bitboard_pair_text(uint64_t a, uint64_t b);
 const char *hex64_text(uint64_t x);
-const char *return_point_name(int rp);
-const char *search_block_text(const void *search_block);

@@ -17,3 +17,9 @@ int input_line_waiting();
 int input_at_eof();
 // Forgets buffered input and a seen end of input, for a new reader on fd 0.
 void input_reset();
+
+// One line of standard input into shell.input_line, logged; INPUT_TOO_LONG
+// (reported) and INPUT_EOF leave input_line empty.
+int read_standard_input_line();
+// The message for a line over LINE_MAX_CHARS, from any reader.
+void input_report_too_long();

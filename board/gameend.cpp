@@ -1,10 +1,10 @@
 // Game end detection for the game's real position.
-#include "shell/gameend.h"
+#include "board/gameend.h"
 
+#include "base/print.h"
+#include "base/session.h"
 #include "board/board.h"
 #include "board/movegen.h"
-#include "shell/print.h"
-#include "shell/shell.h"
 
 int game_result = RESULT_NONE;
 

@@ -1,5 +1,5 @@
 // Line reader over standard input with its own buffer.
-#include "shell/input.h"
+#include "base/input.h"
 
 #include <poll.h>
 #include <unistd.h>
@@ -7,7 +7,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "shell/shell.h"
+#include "base/print.h"
+#include "base/session.h"
 
 enum { INPUT_BUFFER_SIZE = 2 * LINE_MAX_CHARS + 4096 };
 
@@ -112,4 +113,20 @@ void input_reset() {
     in_head = in_tail = 0;
     in_eof = 0;
     in_skipping = 0;
+}
+
+void input_report_too_long() {
+    print("Line too long (more than %i characters): ignored.\n", (int)LINE_MAX_CHARS);
+}
+
+int read_standard_input_line() {
+    int r = input_read_line(shell.input_line, sizeof shell.input_line);
+    if (r == INPUT_LINE) {
+        log_write(shell.input_line);
+        log_write("\n");
+        return r;
+    }
+    shell.input_line[0] = 0;
+    if (r == INPUT_TOO_LONG) input_report_too_long();
+    return r;
 }

@@ -1,5 +1,5 @@
 // print and sprint: printf-style formatting with the engine's own conversions.
-#include "shell/print.h"
+#include "base/print.h"
 
 #include <cinttypes>
 #include <cstdarg>
@@ -7,8 +7,9 @@
 #include <cstring>
 #include <string>
 
-#include "shell/notation.h"
-#include "shell/shell.h"
+#include "base/session.h"
+
+PRINT_CONVERSIONS print_conversions = {nullptr, nullptr, nullptr, nullptr, nullptr};
 
 static const char CONVERSION_LETTERS[] = "BcCEfiILMpPRsSTuVxX%";
 
@@ -87,10 +88,13 @@ static size_t format_text(char *out, size_t limit, const char *format, va_list *
                 plain = hex64_text(va_arg(*ap, uint64_t));
                 break;
             case 'M':
-                if (has_l)
-                    as_string = move_list_text(va_arg(*ap, const MOVE *));
-                else
-                    as_string = move_text((MOVE)va_arg(*ap, unsigned));
+                if (has_l) {
+                    const uint32_t *list = va_arg(*ap, const uint32_t *);
+                    as_string = print_conversions.move_list ? print_conversions.move_list(list) : "";
+                } else {
+                    uint32_t move = va_arg(*ap, unsigned);
+                    as_string = print_conversions.move ? print_conversions.move(move) : "";
+                }
                 break;
             case 'V':
                 as_string = value_text((int16_t)va_arg(*ap, int));
@@ -102,7 +106,7 @@ static size_t format_text(char *out, size_t limit, const char *format, va_list *
                 plain = square_text(va_arg(*ap, int));
                 break;
             case 'C':
-                plain = va_arg(*ap, int) == BLACK ? "black" : "white";
+                plain = va_arg(*ap, int) == 1 ? "black" : "white";
                 break;
             case 'P': {
                 static const char *names[7] = {"pawn", "knight", "bishop", "rook", "queen", "king", ""};
@@ -110,21 +114,27 @@ static size_t format_text(char *out, size_t limit, const char *format, va_list *
                 plain = p < 7 ? names[p] : "";
                 break;
             }
-            case 'R':
-                plain = return_point_name(va_arg(*ap, int));
+            case 'R': {
+                int rp = va_arg(*ap, int);
+                plain = print_conversions.return_point ? print_conversions.return_point(rp) : "";
                 break;
-            case 'E':
-                plain = search_block_text(va_arg(*ap, const void *));
+            }
+            case 'E': {
+                const void *block = va_arg(*ap, const void *);
+                plain = print_conversions.search_block ? print_conversions.search_block(block) : "";
                 break;
-            case 'B':
-                plain = board_text(va_arg(*ap, const BOARD *));
+            }
+            case 'B': {
+                const void *position = va_arg(*ap, const void *);
+                plain = print_conversions.board ? print_conversions.board(position) : "";
                 break;
+            }
             case 'I':
                 if (has_l) {
-                    BITBOARD a = va_arg(*ap, BITBOARD);
-                    plain = bitboard_pair_text(a, va_arg(*ap, BITBOARD));
+                    uint64_t a = va_arg(*ap, uint64_t);
+                    plain = bitboard_pair_text(a, va_arg(*ap, uint64_t));
                 } else {
-                    plain = bitboard_text(va_arg(*ap, BITBOARD));
+                    plain = bitboard_text(va_arg(*ap, uint64_t));
                 }
                 break;
             }
@@ -256,30 +266,7 @@ const char *square_text(int square) {
     return text;
 }
 
-const char *board_text(const BOARD *b) {
-    static char text[512];
-    static const char letters[2][7] = {"PNBRQK", "pnbrqk"};
-    size_t k = 0;
-    k += (size_t)snprintf(text + k, sizeof text - k, "  +-----------------+%s\n", b->side_to_move == BLACK ? " <-" : "");
-    for (int rank = 7; rank >= 0; rank--) {
-        k += (size_t)snprintf(text + k, sizeof text - k, "%i |", rank + 1);
-        for (int file = 0; file < 8; file++) {
-            int s = rank * 8 + file;
-            char c;
-            if (b->piece[s] < EMPTY && (b->color[s] == WHITE || b->color[s] == BLACK))
-                c = letters[(int)b->color[s]][b->piece[s]];
-            else
-                c = (file & 1) == (rank & 1) ? '.' : ' ';
-            k += (size_t)snprintf(text + k, sizeof text - k, " %c", c);
-        }
-        k += (size_t)snprintf(text + k, sizeof text - k, " |\n");
-    }
-    snprintf(text + k, sizeof text - k, "  +-----------------+%s\n    a b c d e f g h\n",
-             b->side_to_move == WHITE ? " <-" : "");
-    return text;
-}
-
-static size_t bitboard_row(char *out, BITBOARD b, int rank) {
+static size_t bitboard_row(char *out, uint64_t b, int rank) {
     for (int file = 0; file < 8; file++) {
         out[2 * file] = (b >> (rank * 8 + file)) & 1 ? '1' : '0';
         out[2 * file + 1] = ' ';
@@ -287,7 +274,7 @@ static size_t bitboard_row(char *out, BITBOARD b, int rank) {
     return 16;
 }
 
-const char *bitboard_text(BITBOARD b) {
+const char *bitboard_text(uint64_t b) {
     static char text[256];
     size_t k = 0;
     for (int rank = 7; rank >= 0; rank--) {
@@ -299,7 +286,7 @@ const char *bitboard_text(BITBOARD b) {
     return text;
 }
 
-const char *bitboard_pair_text(BITBOARD a, BITBOARD b) {
+const char *bitboard_pair_text(uint64_t a, uint64_t b) {
     static char text[512];
     size_t k = 0;
     for (int rank = 7; rank >= 0; rank--) {
@@ -317,13 +304,4 @@ const char *hex64_text(uint64_t x) {
     static char text[32];
     snprintf(text, sizeof text, "%#010x%08x", (unsigned)(x >> 32), (unsigned)x);
     return text;
-}
-
-const char *return_point_name(int rp) {
-    static const char *names[] = {"SEARCH_START",  "SEARCH_NULL_1",      "SEARCH_IID",  "SEARCH_JOIN",
-                                  "SEARCH_1",      "SEARCH_2",           "SEARCH_3",    "SEARCH_4",
-                                  "QSEARCH_START", "QSEARCH_1",          "SEARCH_STOP", "SEARCH_WAIT",
-                                  "SEARCH_CHILD_RETURN", "SEARCH_PARK", "SEARCH_RETURN"};
-    if (rp < 0 || rp >= (int)(sizeof names / sizeof names[0])) return "";
-    return names[rp];
 }

@@ -1,16 +1,18 @@
 // Move text in the three notations and the move parser.
-#include "shell/notation.h"
+#include "board/notation.h"
 
 #include <cstring>
 
+#include "base/print.h"
+#include "base/session.h"
+#include "base/tokens.h"
+#include "board/gameend.h"
 #include "board/makemove.h"
 #include "board/movegen.h"
-#include "search/hash.h"
-#include "shell/gameend.h"
-#include "shell/print.h"
-#include "shell/shell.h"
 
 int notation = NOTATION_SAN;
+
+MOVE (*notation_continuation)() = nullptr;
 
 static const char PIECE_LETTERS[] = "PNBRQK";
 
@@ -228,13 +230,13 @@ const char *move_list_text(const MOVE *list) {
     }
 
     // Step 3: the continuation from the transposition table.
-    if (complete) {
-        MOVE m = hash_lookup_move();
+    if (complete && notation_continuation) {
+        MOVE m = notation_continuation();
         while (m && is_valid_move(m) && is_legal(m) && notation_stack_room(2)) {
             if (!notation_append_move(text, &len, m, len > 0 && text[len - 1] != ' ')) break;
             make_move(m);
             played++;
-            m = hash_lookup_move();
+            m = notation_continuation();
             if (gameend_occurrences() >= 2) break;
             game_result = RESULT_NONE;
             if (game_end(0)) break;
@@ -404,4 +406,27 @@ void cmd_notation() {
         notation = NOTATION_SAN;
     else if (!strcmp(word, "lsan") || !strcmp(word, "LSAN"))
         notation = NOTATION_LSAN;
+}
+
+const char *board_text(const BOARD *b) {
+    static char text[512];
+    static const char letters[2][7] = {"PNBRQK", "pnbrqk"};
+    size_t k = 0;
+    k += (size_t)snprintf(text + k, sizeof text - k, "  +-----------------+%s\n", b->side_to_move == BLACK ? " <-" : "");
+    for (int rank = 7; rank >= 0; rank--) {
+        k += (size_t)snprintf(text + k, sizeof text - k, "%i |", rank + 1);
+        for (int file = 0; file < 8; file++) {
+            int s = rank * 8 + file;
+            char c;
+            if (b->piece[s] < EMPTY && (b->color[s] == WHITE || b->color[s] == BLACK))
+                c = letters[(int)b->color[s]][b->piece[s]];
+            else
+                c = (file & 1) == (rank & 1) ? '.' : ' ';
+            k += (size_t)snprintf(text + k, sizeof text - k, " %c", c);
+        }
+        k += (size_t)snprintf(text + k, sizeof text - k, " |\n");
+    }
+    snprintf(text + k, sizeof text - k, "  +-----------------+%s\n    a b c d e f g h\n",
+             b->side_to_move == WHITE ? " <-" : "");
+    return text;
 }
