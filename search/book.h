@@ -38,10 +38,40 @@ struct BOOK_CONTEXT {
     uint64_t slots;
     int max_depth;
     int recorded;
+    int polyglot;  // 1: the plies go to a Polyglot book instead of the buffer
+};
+
+// One ply of a game for a Polyglot book: the key of the position before the
+// move, the move in the book's words, and +1, -1 or 0 for the side that made it.
+struct POLYGLOT_PLY {
+    uint64_t key;
+    uint16_t move;
+    int8_t outcome;
+};
+
+// What the open file holds: VEK's records in any order (read whole at each
+// probe), VEK's table (each record at its key's slot, empty slots all zero:
+// a probe reads a few records), or a Polyglot book (search/polyglot.h).
+enum { BOOK_KIND_VEK_LIST = 0, BOOK_KIND_VEK_TABLE = 1, BOOK_KIND_POLYGLOT = 2 };
+
+// The player's settings: the draw or the best move, and the number of moves
+// of a game the book answers (0: all).
+struct BOOK_SETTINGS {
+    int best;
+    int depth;
+    uint64_t seed;  // the draw's seed once `book seed` has fixed it
+    int seed_fixed;
 };
 
 extern FILE *book_file;        // the open book, or nullptr
-extern int book_on;            // 0: search_root does not probe (bench turns it off)
+extern int book_kind;
+extern long long book_entries;  // records in the open file
+extern int book_on;            // 0: search_root does not probe (`book off`; bench turns it off)
+extern BOOK_SETTINGS book_settings;
+// Probes in a row that found nothing in the current game; from
+// BOOK_MISSES_MAX on the game is taken to have left the book.
+extern int book_misses;
+enum { BOOK_MISSES_MAX = 3 };
 extern BOOK_RECORD *book_buffer;  // only while bookc builds
 
 void book_record_encode(const BOOK_RECORD *record, unsigned char bytes[BOOK_RECORD_SIZE]);
@@ -63,18 +93,38 @@ void book_record_history(BOOK_CONTEXT *context, int winner);
 // Writes the slots that pass min_play and win_percent to `file`; returns the
 // number written, or -1 when writing failed.
 long long book_dump(const BOOK_RECORD *buffer, uint64_t slots, FILE *file, int min_play, int win_percent);
+// The slots of the table a book of `records` records is written as.
+uint64_t book_table_slots(uint64_t records);
+// Sorts the plies and writes one Polyglot entry for every move of a position
+// that passes min_play and win_percent, weighted 2 per win and 1 per draw;
+// returns the entries written, or -1 when writing failed.
+long long polyglot_dump(POLYGLOT_PLY *plies, size_t count, FILE *file, int min_play, int win_percent);
 
 // One book move of a probe: a root move and the games of its record.
+// The weight is the games of a VEK record or the weight of a Polyglot entry.
 struct BOOK_CHOICE {
     MOVE move;
     int games;
+    int wins, losses, draws;  // VEK's records only
 };
 // The choice that a draw of r (0 <= r < the games of all choices) lands on.
 int book_pick(const BOOK_CHOICE *choices, int count, long long r);
 // Lists the book moves of the current position and puts one, drawn at random
 // weighted by games, into pv[0][0]. Returns 0 (pv untouched) when there is none.
 int book_probe();
+// The probe of a game's search: none once the book is off, past its depth or
+// after BOOK_MISSES_MAX misses in a row in this game.
+int book_probe_game();
+// The draw: seeded from the clock unless a seed is set.
+uint64_t book_random();
+void book_set_seed(uint64_t seed);
+// The kind of book in `file` (BOOK_KIND_...) and its record count, or -1
+// when it is no book.
+int book_kind_of(FILE *file, long long *records);
+// Makes `file` the open book, closing the one before.
+void book_use_file(FILE *file, int kind, long long records);
 
 void cmd_bookc();
 void cmd_bookl();
 void cmd_bookp();
+void cmd_book();

@@ -152,11 +152,14 @@ void search_root() {
     // milliseconds a probe, and they belong to this move's time.
     int start = clock_ms();
 
-    // 3. The book answers a timed search only: never a ponder, an analysis or
-    // an infinite search, which must search the position.
-    if (book_on && shell.engine_state != ENGINE_PONDERING && shell.engine_state != ENGINE_ANALYZING &&
-        shell.engine_state != ENGINE_INFINITE && book_probe())
+    // 3. The book answers a game's timed search only: never a ponder, an
+    // analysis, an infinite search or a test suite, which must search the
+    // position. A book move leaves no score for the next search to compare with.
+    if (shell.engine_state != ENGINE_PONDERING && shell.engine_state != ENGINE_ANALYZING &&
+        shell.engine_state != ENGINE_INFINITE && shell.engine_state != ENGINE_TESTING && book_probe_game()) {
+        last_search_score = LAST_SCORE_NONE;
         return;
+    }
 
     // 4. Limits.
     search_game_moves = game_moves_made() - (shell.engine_state == ENGINE_PONDERING ? 1 : 0);

@@ -30,7 +30,10 @@ extern int iteration_depth;
 extern int pv_changes;
 extern int16_t iteration_scores[130];
 extern int32_t iteration_changes[130];
+// The last search's score, which the stop test compares the new one with;
+// LAST_SCORE_NONE after a book move.
 extern int last_search_score;
+enum { LAST_SCORE_NONE = -32768 };
 extern MOVE ponder_move;
 extern int search_start;
 extern int last_search_elapsed;

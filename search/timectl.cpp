@@ -180,6 +180,8 @@ int stop_test() {
             d = (int16_t)(iteration_scores[i] - last_search_score);
             c = iteration_changes[i];
         }
+        // After a book move there is no earlier score: no change to answer.
+        if (last_search_score == LAST_SCORE_NONE) d = 0;
         int g = c / 2 - 1;
         if (g < 0) g = 0;
         g += score_change_factor(d);

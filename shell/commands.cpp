@@ -25,8 +25,9 @@
 static const COMMAND console_table[] = {
     {"analyze", "enter analysis mode", 1, cmd_analyze},
     {"bench", "benchmark chess search speed", 1, cmd_bench},
+    {"book", "show or set the book settings: on, off, best, weighted, depth, seed", 0, cmd_book},
     {"bookc", "create a book from a pgn file", 1, cmd_bookc},
-    {"bookl", "load an opening book (VEK native format)", 0, cmd_bookl},
+    {"bookl", "load an opening book (VEK or Polyglot format)", 0, cmd_bookl},
     {"bookp", "probe the current position in the opening book for a move", 1, cmd_bookp},
     {"display", "display the current board position", 0, cmd_display},
     {"divide", "display perft counts to depth - 1 for each root move", 1, cmd_divide},
