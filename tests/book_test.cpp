@@ -66,6 +66,7 @@ class Book : public testing::Test {
         if (book_file) fclose(book_file);
         book_file = nullptr;
         book_on = 1;
+        book_settings.best = book_settings.depth = 0;
         shell.mode = MODE_CONSOLE;
         shell.engine_state = ENGINE_IDLE;
         install_commands();
@@ -74,9 +75,10 @@ class Book : public testing::Test {
     // Writes the bytes to a file in the scratch directory and opens it as the book.
     void open_book(const std::string &bytes) {
         write_file(dir, "b.bin", bytes);
-        if (book_file) fclose(book_file);
-        book_file = fopen((dir + "/b.bin").c_str(), "rb");
-        ASSERT_NE(book_file, nullptr);
+        FILE *f = fopen((dir + "/b.bin").c_str(), "rb");
+        ASSERT_NE(f, nullptr);
+        // Records in no order: the probe reads them all.
+        book_use_file(f, BOOK_KIND_VEK_LIST, (long long)(bytes.size() / BOOK_RECORD_SIZE));
     }
     static std::string probe_output(int *answer = nullptr) {
         testing::internal::CaptureStdout();
@@ -206,14 +208,16 @@ TEST_F(Book, DumpFiltersByGamesAndWinPercent) {
         ASSERT_NE(f, nullptr);
         EXPECT_EQ(book_dump(slots, 4, f, t.min_play, t.win_percent), t.written) << t.min_play << " " << t.win_percent;
         fclose(f);
-        EXPECT_EQ(read_file(name).size(), (size_t)t.written * BOOK_RECORD_SIZE);
+        // A table with a quarter of its slots or more empty, one at the least.
+        EXPECT_EQ(read_file(name).size(), (t.written + t.written / 3 + 1) * BOOK_RECORD_SIZE);
     }
-    // Written in slot order, byte for byte.
+    // Each record at its key's slot (key mod 5 for three records), byte for byte.
     FILE *f = fopen((dir + "/dump.bin").c_str(), "w+b");
     book_dump(slots, 4, f, 1, -1);
     fclose(f);
-    EXPECT_EQ(read_file(dir + "/dump.bin"),
-              record_bytes(11, 3, 1, 2) + record_bytes(12, 0, 1, 0) + record_bytes(13, 0, 0, 1));
+    EXPECT_EQ(read_file(dir + "/dump.bin"), record_bytes(0, 0, 0, 0) + record_bytes(11, 3, 1, 2) +
+                                                record_bytes(12, 0, 1, 0) + record_bytes(13, 0, 0, 1) +
+                                                record_bytes(0, 0, 0, 0));
 }
 
 TEST_F(Book, PickGivesTheFirstMoveOneValueMoreThanItsGames) {
@@ -373,7 +377,7 @@ TEST_F(Book, SearchAsksTheBookOnlyWhenItMay) {
         int from_book;
     };
     const CASE cases[] = {
-        {ENGINE_THINKING, 1, 1}, {ENGINE_TESTING, 1, 1},  {ENGINE_THINKING, 0, 0},
+        {ENGINE_THINKING, 1, 1}, {ENGINE_TESTING, 1, 0},  {ENGINE_THINKING, 0, 0},
         {ENGINE_PONDERING, 1, 0}, {ENGINE_ANALYZING, 1, 0}, {ENGINE_INFINITE, 1, 0},
     };
     for (const CASE &t : cases) {
@@ -449,9 +453,11 @@ TEST(BookCommands, LoadAndProbeAtTheConsole) {
     EXPECT_NE(out.find("Trying opening book .... .: file not found.\n"), std::string::npos) << out;
     EXPECT_NE(out.find("Trying opening book b.bin... successful.\n"), std::string::npos) << out;
     // In the start position the two first moves, in root-list order; after e4 Black's e5.
-    size_t e4 = out.find("e4: games=4 winp=62.5%\n"), d4 = out.find("d4: games=1 winp=0.0%\n");
+    size_t e4 = out.find("e4: games=4 winp=62.5%"), d4 = out.find("d4: games=1 winp=0.0%");
     EXPECT_NE(e4, std::string::npos) << out;
     EXPECT_NE(d4, std::string::npos) << out;
+    // bookp marks the one move it would play.
+    EXPECT_EQ(occurrences(out.substr(0, out.find("e5: games")), " (chosen)\n"), 1) << out;
     EXPECT_NE(out.find("(vek)1. e5: games=4 winp=50.0%\n(vek)1... e5\n"), std::string::npos) << out;
     // After 1.e4 e5 the book knows nothing: the last bookp prints nothing.
     EXPECT_NE(out.find("(vek)1... e5\n(vek)2. (vek)2. "), std::string::npos) << out;
@@ -485,11 +491,16 @@ class BookBuild : public Book {
         write_file(dir, "t.pgn", pgn);
         return run("bookc " + dir + "/t.pgn " + dir + "/t.bin " + args);
     }
-    // bookp after the moves (coordinates), from the start position.
+    // bookp after the moves (coordinates), from the start position, without
+    // the mark of the move it would play, which must be on exactly one line.
     static std::string probe_after(std::vector<const char *> moves) {
         set_position(START_FEN);
         for (const char *m : moves) EXPECT_TRUE(make_move(mv(m))) << m;
-        return run("bookp");
+        std::string out = run("bookp");
+        EXPECT_EQ(occurrences(out, " (chosen)\n"), out.empty() ? 0 : 1) << out;
+        size_t at = out.find(" (chosen)\n");
+        if (at != std::string::npos) out.erase(at, 9);
+        return out;
     }
 };
 
@@ -566,7 +577,7 @@ TEST_F(BookBuild, MessagesAndWrongArguments) {
     struct CASE {
         std::string line, out;
     };
-    const std::string usage = "Usage: bookc pgn_file book_file min_play max_depth win_percent\n";
+    const std::string usage = "Usage: bookc pgn_file book_file min_play max_depth win_percent [polyglot]\n";
     const CASE cases[] = {
         {"bookc", usage},
         {"bookc a.pgn b.bin 1 10", usage},
@@ -608,7 +619,7 @@ TEST_F(BookBuild, NoFileIsDamaged) {
     build(pgn, "1 10 -1");
     EXPECT_EQ(probe_after({}), "e4: games=2 winp=100.0%\n");
     std::string book = read_file(dir + "/t.bin");
-    EXPECT_EQ(book.size(), 2u * BOOK_RECORD_SIZE);
+    EXPECT_EQ(book.size(), book_table_slots(2) * BOOK_RECORD_SIZE);
     // Onto the PGN it reads, also by another name of the same file: refused.
     std::string same = dir + "/./t.pgn";
     EXPECT_EQ(run("bookc " + dir + "/t.pgn " + same + " 1 10 -1"),
@@ -640,7 +651,7 @@ TEST_F(BookBuild, LinksAndDevices) {
     struct stat st;
     ASSERT_EQ(lstat((dir + "/link.bin").c_str(), &st), 0);
     EXPECT_TRUE(S_ISLNK(st.st_mode));
-    EXPECT_EQ(read_file(dir + "/real.bin").size(), 2u * BOOK_RECORD_SIZE);
+    EXPECT_EQ(read_file(dir + "/real.bin").size(), book_table_slots(2) * BOOK_RECORD_SIZE);
     EXPECT_EQ(probe_after({}), "e4: games=2 winp=100.0%\n");
     EXPECT_NE(run("bookc " + dir + "/t.pgn /dev/null 1 10 -1").find(" 2 positions written.\n"), std::string::npos);
     ASSERT_EQ(stat("/dev/null", &st), 0);

@@ -3,10 +3,11 @@
 # book key, taken from Debian's polyglot binary, where they sit as one array of
 # 64-bit little-endian words beginning with 0x9D39247E33776D41.
 #
-#   tools/polyglot-randoms.sh [path/to/polyglot]
+#   tools/polyglot-randoms.sh [path/to/polyglot [output.cpp]]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bin=${1:-}
+out=${2:-$root/search/polyglot_random.cpp}
 if [ -z "$bin" ]; then
     bin=$(command -v polyglot || true)
     [ -n "$bin" ] || [ ! -x /usr/games/polyglot ] || bin=/usr/games/polyglot
@@ -15,7 +16,7 @@ if [ -z "$bin" ]; then
     apt-get install -y polyglot >/dev/null 2>&1 || { apt-get update >/dev/null && apt-get install -y polyglot >/dev/null; }
     bin=/usr/games/polyglot
 fi
-python3 - "$bin" "$root/search/polyglot_random.cpp" <<'PY'
+python3 - "$bin" "$out" <<'PY'
 import struct, sys
 data = open(sys.argv[1], 'rb').read()
 first = struct.pack('<Q', 0x9D39247E33776D41)
@@ -37,4 +38,4 @@ with open(sys.argv[2], 'w') as out:
         out.write('    ' + ' '.join('0x%016XULL,' % v for v in values[i:i + 3]) + '\n')
     out.write('};\n')
 PY
-echo "search/polyglot_random.cpp written from $bin"
+echo "$out written from $bin"
