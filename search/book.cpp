@@ -233,7 +233,10 @@ long long polyglot_dump(POLYGLOT_PLY *plies, size_t count, FILE *file, int min_p
         long long heaviest = 0;
         for (const MOVE_COUNT &m : moves) {
             if (!book_counts_pass(m.wins, m.losses, m.draws, min_play, win_percent)) continue;
+            // A move that never scored would never be drawn: left out, as
+            // the other makers of Polyglot books do.
             long long weight = 2 * m.wins + m.draws;
+            if (weight == 0) continue;
             if (weight > heaviest) heaviest = weight;
             entries.push_back({key, m.move, (uint16_t)0, (uint32_t)weight});
         }
