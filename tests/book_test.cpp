@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "base/clock.h"
 #include "base/print.h"
 #include "board/board.h"
 #include "board/makemove.h"
@@ -424,6 +425,162 @@ TEST_F(Book, SearchAsksTheBookOnlyWhenItMay) {
     shell.engine_state = ENGINE_IDLE;
 }
 
+// The settings at the console: what `book` prints and what it refuses.
+TEST_F(Book, SettingsAtTheConsole) {
+    open_book(record_bytes(child_key(mv("e2e4")), 3, 0, 0) + record_bytes(child_key(mv("d2d4")), 1, 0, 0));
+    struct CASE {
+        const char *line, *out;
+    };
+    const char *usage = "Usage: book [on|off|best|weighted|depth moves|seed number]\n";
+    const CASE cases[] = {
+        {"book off", ""},
+        {"book best", ""},
+        {"book depth 12", ""},
+        {"book seed 42", ""},
+        {"book", "book off, best move, depth 12 moves, seed 42\nopen book: VEK records, 2 records\n"},
+        {"book on", ""},
+        {"book weighted", ""},
+        {"book depth 0", ""},
+        {"book", "book on, weighted draw, depth 0 (no limit), seed 42\nopen book: VEK records, 2 records\n"},
+        {"book x", usage},
+        {"book on off", usage},
+        {"book depth", usage},
+        {"book depth -1", usage},
+        {"book depth x", usage},
+        {"book seed", usage},
+        {"book seed -5", usage},
+    };
+    for (const CASE &t : cases) {
+        testing::internal::CaptureStdout();
+        dispatch(t.line);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), t.out) << t.line;
+    }
+    // Refused lines changed nothing.
+    EXPECT_EQ(book_on, 1);
+    EXPECT_EQ(book_settings.best, 0);
+    EXPECT_EQ(book_settings.depth, 0);
+}
+
+// `book best` plays the move of the most games, every time.
+TEST_F(Book, BestPlaysTheMostGames) {
+    open_book(record_bytes(child_key(mv("e2e4")), 10, 0, 0) + record_bytes(child_key(mv("d2d4")), 10, 10, 10) +
+              record_bytes(child_key(mv("c2c4")), 29, 0, 0));
+    book_settings.best = 1;
+    testing::internal::CaptureStdout();
+    for (int i = 0; i < 50; i++) {
+        ASSERT_EQ(book_probe(), 1);
+        ASSERT_EQ(pv[0][0], mv("d2d4"));
+    }
+    testing::internal::GetCapturedStdout();
+}
+
+// A fixed seed repeats the draws; another seed draws otherwise.
+TEST_F(Book, SeedRepeatsTheDraw) {
+    open_book(record_bytes(child_key(mv("e2e4")), 10, 0, 0) + record_bytes(child_key(mv("d2d4")), 10, 0, 0) +
+              record_bytes(child_key(mv("c2c4")), 10, 0, 0));
+    auto draws = [](uint64_t seed) {
+        book_set_seed(seed);
+        std::vector<MOVE> moves;
+        testing::internal::CaptureStdout();
+        for (int i = 0; i < 40; i++) {
+            book_probe();
+            moves.push_back(pv[0][0]);
+        }
+        testing::internal::GetCapturedStdout();
+        return moves;
+    };
+    EXPECT_EQ(draws(7), draws(7));
+    EXPECT_NE(draws(7), draws(8));
+}
+
+// A game's searches: the book off, its depth in moves, and no more probes
+// after BOOK_MISSES_MAX misses in a row until the next game.
+TEST_F(Book, GameProbesFollowTheSettings) {
+    set_position(START_FEN);
+    uint64_t e4 = child_key(mv("e2e4"));
+    ASSERT_TRUE(make_move(mv("d2d4")));
+    ASSERT_TRUE(make_move(mv("d7d5")));
+    uint64_t c4 = child_key(mv("c2c4"));
+    open_book(record_bytes(e4, 3, 0, 0) + record_bytes(c4, 3, 0, 0));
+    struct STEP {
+        const char *moves;  // from the start; "new" before them starts a new game
+        int on, depth;
+        int answer;
+    };
+    const STEP steps[] = {
+        {"", 1, 0, 1},
+        {"", 0, 0, 0},            // off
+        {"d2d4 d7d5", 1, 1, 0},   // past one move each
+        {"d2d4 d7d5", 1, 2, 1},
+        {"new d2d4", 1, 0, 0},   // a new game (an earlier ply): three misses...
+        {"d2d4", 1, 0, 0},
+        {"d2d4", 1, 0, 0},
+        {"d2d4 d7d5", 1, 0, 0},  // ...so no probe here, where the book has c4
+        {"new", 1, 0, 1},        // a new game asks again
+        {"d2d4 d7d5", 1, 0, 1},
+    };
+    testing::internal::CaptureStdout();
+    for (const STEP &t : steps) {
+        std::string moves = t.moves;
+        // "new" only says so: the earlier ply tells the book.
+        if (moves.compare(0, 3, "new") == 0) moves = moves.substr(3);
+        set_position(START_FEN);
+        std::istringstream in(moves);
+        for (std::string m; in >> m;) ASSERT_TRUE(make_move(mv(m.c_str()))) << m;
+        book_on = t.on;
+        book_settings.depth = t.depth;
+        EXPECT_EQ(book_probe_game(), t.answer) << t.moves << " " << t.on << " " << t.depth;
+    }
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(book_misses, 0);
+}
+
+// After a book move the next search has no score to compare with: it stops
+// at its soft limit instead of running on as if the score had changed.
+TEST_F(Book, SearchAfterABookMoveStopsAtItsSoftLimit) {
+    open_book(record_bytes(child_key(mv("e2e4")), 3, 0, 0));
+    int saved_post = shell.post;
+    shell.post = 0;
+    shell.engine_state = ENGINE_THINKING;
+    last_search_score = 120;
+    testing::internal::CaptureStdout();
+    search_root();
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(pv[0][0], mv("e2e4"));
+    EXPECT_EQ(last_search_score, (int)LAST_SCORE_NONE);
+
+    int saved[] = {depth_limit, soft_limit, hard_limit, time_control.tc_fixed, search_start, iteration_depth};
+    uint64_t saved_nodes = node_limit;
+    depth_limit = 0;
+    node_limit = 0;
+    time_control.tc_fixed = 0;
+    soft_limit = 1000;
+    hard_limit = 100000;
+    iteration_depth = 16;
+    iteration_scores[4] = 40;
+    iteration_changes[4] = 1;
+    shell.input_line[0] = 0;
+    struct CASE {
+        int last_score, stop;
+    };
+    // 1100 ms of 1000: a score 40 above the last one would earn a quarter more.
+    const CASE cases[] = {{LAST_SCORE_NONE, 1}, {0, 0}, {40, 1}};
+    for (const CASE &t : cases) {
+        last_search_score = t.last_score;
+        search_start = clock_ms() - 1100;
+        EXPECT_EQ(stop_test(), t.stop) << t.last_score;
+    }
+    depth_limit = saved[0];
+    soft_limit = saved[1];
+    hard_limit = saved[2];
+    time_control.tc_fixed = saved[3];
+    search_start = saved[4];
+    iteration_depth = saved[5];
+    node_limit = saved_nodes;
+    last_search_score = 0;
+    shell.post = saved_post;
+}
+
 TEST(BookCommands, LoadAndProbeAtTheConsole) {
     std::string dir = scratch_dir();
     set_position(START_FEN);
@@ -468,6 +625,26 @@ TEST(BookCommands, LoadAndProbeAtTheConsole) {
     EXPECT_NE(line, std::string::npos) << out;
     EXPECT_TRUE(out.find("move d4\n", line) != std::string::npos || out.find("move e4\n", line) != std::string::npos);
     EXPECT_EQ(out.find("Depth"), std::string::npos) << out;
+}
+
+// Without a seed each run draws its own moves: two runs of forty draws from
+// the corpus book differ.
+TEST(BookCommands, EachRunDrawsItsOwnMoves) {
+    std::string input = "bookl " + std::string(VEK_SOURCE_DIR) + "/tests/data/games-polyglot.bin\n";
+    for (int i = 0; i < 40; i++) input += "bookp\n";
+    std::string runs[2];
+    for (std::string &chosen : runs) {
+        std::istringstream out(run_engine(input + "exit\n").out);
+        for (std::string line; std::getline(out, line);)
+            if (line.find(" (chosen)") != std::string::npos)
+                chosen += (line.compare(0, 5, "(vek)") ? line : line.substr(line.find(". ") + 2)) + "\n";
+        EXPECT_EQ(occurrences(chosen, "\n"), 40);
+    }
+    EXPECT_NE(runs[0], runs[1]);
+    // With the seed fixed they are the same.
+    std::string fixed[2];
+    for (std::string &out : fixed) out = run_engine("book seed 99\n" + input + "exit\n").out;
+    EXPECT_EQ(fixed[0], fixed[1]);
 }
 
 // bookc through the command, on small PGN files written here.
