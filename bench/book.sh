@@ -9,8 +9,9 @@
 # 2. Repeats the corpus to about GAMES games (default 100,000) and times
 #    `bookc` on it with its peak memory, next to `polyglot make-book` on the
 #    same file with the same depth and minimum.
-# 3. Times one probe in that book, and in one padded to HUGE records:
-#    many `bookp` against the same session without them.
+# 3. Times one probe in that book, in one padded to HUGE records (64 MB), in
+#    GNU Chess's Polyglot book and in a Polyglot book padded as much: many
+#    `bookp` against the same session without them.
 # 4. Plays the first moves of a timed game (1 minute each), both sides with
 #    each book and with none, refereed by bench/book_clock.py as a GUI would,
 #    and prints the time of White's moves against the engine's soft limit.
@@ -71,13 +72,24 @@ grep -E 'Allocating|positions written' big.out | sed 's/(vek)[0-9.]* //g'
 echo
 PROBES=${PROBES:-200}
 # The repeated corpus has few distinct positions; a collection of as many
-# different games would give a far larger file. huge.bin is big.bin followed
-# by random records up to HUGE records, for the cost of a probe in such a book.
-HUGE=${HUGE:-4000000}
-big_records=$(($(stat -c %s big.bin) / 16))
-cp big.bin huge.bin
-head -c $((16 * (HUGE - big_records))) /dev/urandom >>huge.bin
-echo "== 3. One probe: $PROBES bookp against none, in big.bin ($big_records records) and huge.bin ($HUGE records)"
+# different games would give a far larger file. huge.bin is big.bin's records
+# among random ones in a table of HUGE slots (64 MB by default), pg-huge.bin
+# GNU Chess's book among random entries, as many; gnuchess.bin is Debian's
+# gnuchess-book as it is.
+HUGE=${HUGE:-4194304}
+python3 "$ROOT/bench/book_pad.py" vek big.bin huge.bin "$HUGE"
+books="big.bin huge.bin"
+GNUCHESS_BOOK=/usr/share/games/gnuchess/book.bin
+"$ROOT/tests/debian-packages.sh" gnuchess-book || echo "(gnuchess-book cannot be installed: its rows are left out)"
+if [ -f "$GNUCHESS_BOOK" ]; then
+    cp "$GNUCHESS_BOOK" gnuchess.bin
+    python3 "$ROOT/bench/book_pad.py" polyglot gnuchess.bin pg-huge.bin "$HUGE"
+    books="$books gnuchess.bin pg-huge.bin"
+fi
+echo "== 3. One probe: $PROBES bookp against none, in each book"
+for book in $books; do
+    printf '  %-13s %9d records, %3d MB\n' "$book" $(($(stat -c %s "$book") / 16)) $(($(stat -c %s "$book") >> 20))
+done
 session() {  # $1: the book, $2: the position's moves, $3: the number of probes
     { echo "bookl $1"; echo force; for m in $2; do echo "$m"; done
       for _ in $(seq "$3"); do echo bookp; done; echo exit; } >session.in
@@ -85,22 +97,22 @@ session() {  # $1: the book, $2: the position's moves, $3: the number of probes
     t0=$(ms); "$VEK" <session.in >/dev/null; t1=$(ms)
     echo $((t1 - t0))
 }
-for book in big.bin huge.bin; do
+for book in $books; do
     session "$book" "" 1 >/dev/null  # into the page cache
     for line in "" "e4 c5 Nf3" "a3 h5 a4"; do
         base=$(session "$book" "$line" 0)
         with=$(session "$book" "$line" "$PROBES")
         found=$( { echo "bookl $book"; echo force; for m in $line; do echo "$m"; done; echo bookp; echo exit; } |
-            "$VEK" | grep -c 'games=' || true)
+            "$VEK" | grep -c 'games=\|weight=' || true)
         awk -v w="$with" -v b="$base" -v p="$PROBES" -v l="${line:-start}" -v f="$found" -v k="$book" \
-            'BEGIN { printf "  %-9s %-12s %3d book moves  %6.2f ms per probe\n", k, l, f, (w - b) / p }'
+            'BEGIN { printf "  %-13s %-12s %3d book moves  %6.3f ms per probe\n", k, l, f, (w - b) / p }'
     done
 done
 
 echo
 PLIES=${PLIES:-24}
 echo "== 4. A timed game, 1 minute each, VEK against itself: White's first $((PLIES / 2)) moves"
-for book in big.bin huge.bin -; do
+for book in big.bin huge.bin $( [ -f pg-huge.bin ] && echo pg-huge.bin) -; do
     echo "Both sides' book: $book"
     python3 "$ROOT/bench/book_clock.py" "$VEK" "$WORK" "$book" "$book" "$PLIES" 60000
     echo

@@ -2,7 +2,7 @@
 # Plays a match between two engines and reports the score, the Elo difference
 # with its error bar and every fault.
 #
-#   bench/match.sh [-n GAMES] [-j PARALLEL] [-t TC] [-o DIR] [-s SEED] ENGINE_A ENGINE_B
+#   bench/match.sh [-n GAMES] [-j PARALLEL] [-t TC] [-o DIR] [-s SEED] [-b BOOK] ENGINE_A ENGINE_B
 #
 # ENGINE is one of
 #   vek               VEK with its built-in weights
@@ -14,7 +14,9 @@
 #
 # Openings are the first 8 plies of the games of shared/data/engine-games.pgn
 # (989 balanced openings), shuffled by SEED; each is played twice with the
-# colours swapped. Each game is one run of tools/vek-referee, which judges it
+# colours swapped. With -b BOOK every game starts from the initial position
+# instead and each VEK opens BOOK (its own or a Polyglot book), so the book's
+# draw makes the openings. Each game is one run of tools/vek-referee, which judges it
 # with the engine's own rules code; every engine plays in a scratch directory
 # of its own. Results, PGN and the referee's lines stay in DIR
 # (default build/matches/<date>-<A>-<B>); the summary is printed at the end and
@@ -22,8 +24,8 @@
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
-games=400 parallel=8 tc=10+0.1 out= seed=1 report_only=
-while getopts "n:j:t:o:s:r:" opt; do
+games=400 parallel=8 tc=10+0.1 out= seed=1 report_only= book=
+while getopts "n:j:t:o:s:r:b:" opt; do
     case $opt in
     n) games=$OPTARG ;;
     j) parallel=$OPTARG ;;
@@ -31,7 +33,8 @@ while getopts "n:j:t:o:s:r:" opt; do
     o) out=$OPTARG ;;
     s) seed=$OPTARG ;;
     r) report_only=$OPTARG ;;
-    *) sed -n '2,22p' "$0"; exit 2 ;;
+    b) book=$(cd "$(dirname "$OPTARG")" && pwd)/$(basename "$OPTARG") ;;
+    *) sed -n '2,25p' "$0"; exit 2 ;;
     esac
 done
 shift $((OPTIND - 1))
@@ -69,7 +72,8 @@ if [ -n "$report_only" ]; then
     summary "$report_only"
     exit 0
 fi
-[ $# -eq 2 ] || { sed -n '2,22p' "$0"; exit 2; }
+[ $# -eq 2 ] || { sed -n '2,25p' "$0"; exit 2; }
+[ -z "$book" ] || [ -f "$book" ] || { echo "no book $book" >&2; exit 2; }
 a=$1 b=$2
 
 referee=$root/build/release/tools/vek-referee
@@ -125,6 +129,7 @@ engine_protocol() { case $1 in gnuchess | uci:*) echo uci ;; *) echo xboard ;; e
 engine_setup() {  # spec dir
     mkdir -p "$2"
     case $1 in vek:*) cp "${1#vek:}" "$2/VEK.ini" ;; esac
+    case $1 in vek | vek:*) [ -z "$book" ] || echo "bookl $book" >>"$2/VEK.ini" ;; esac
 }
 case $a in vek:*) [ -f "${a#vek:}" ] || { echo "no file ${a#vek:}" >&2; exit 2; } ;; esac
 case $b in vek:*) [ -f "${b#vek:}" ] || { echo "no file ${b#vek:}" >&2; exit 2; } ;; esac
@@ -135,6 +140,7 @@ play_one() {  # game number 1..games: pairs share an opening, A has White in odd
     local i=$1 pair=$(( ($1 + 1) / 2 )) white black wl
     local opening
     opening=$(sed -n "$(( (pair - 1) % $(wc -l <"$openings") + 1 ))p" "$openings")
+    [ -z "$book" ] || opening=
     if [ $((i % 2)) -eq 1 ]; then white=$a black=$b wl=A; else white=$b black=$a wl=B; fi
     local g=$out/games/$i
     rm -rf "$g"
@@ -154,7 +160,7 @@ play_one() {  # game number 1..games: pairs share an opening, A has White in odd
     mv "$out/results/$i.tmp" "$out/results/$i.txt"
 }
 export -f play_one engine_command engine_protocol engine_setup name_of
-export out a b tc openings referee vek
+export out a b tc openings referee vek book
 
 echo "match $(name_of "$a") vs $(name_of "$b"): $games games at $tc, $parallel at a time, in $out"
 seq 1 "$games" | xargs -P "$parallel" -I{} bash -c 'play_one {}'
