@@ -4,12 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <ctime>
 #include <cstdlib>
 #include <cstring>
-#include <algorithm>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -216,6 +216,7 @@ long long polyglot_dump(POLYGLOT_PLY *plies, size_t count, FILE *file, int min_p
     };
     std::vector<MOVE_COUNT> moves;
     std::vector<POLYGLOT_ENTRY> entries;
+    std::vector<long long> weights;  // of the entries, before scaling
     book_writer.file = file;
     book_writer.pending = book_writer.failed = 0;
     long long written = 0;
@@ -230,6 +231,7 @@ long long polyglot_dump(POLYGLOT_PLY *plies, size_t count, FILE *file, int min_p
         // Weight: two for a win, one for a draw, scaled down together so that
         // the heaviest move of the position fits the 16 bits.
         entries.clear();
+        weights.clear();
         long long heaviest = 0;
         for (const MOVE_COUNT &m : moves) {
             if (!book_counts_pass(m.wins, m.losses, m.draws, min_play, win_percent)) continue;
@@ -238,12 +240,11 @@ long long polyglot_dump(POLYGLOT_PLY *plies, size_t count, FILE *file, int min_p
             long long weight = 2 * m.wins + m.draws;
             if (weight == 0) continue;
             if (weight > heaviest) heaviest = weight;
-            entries.push_back({key, m.move, (uint16_t)0, (uint32_t)weight});
+            entries.push_back({key, m.move, 0, 0});
+            weights.push_back(weight);
         }
-        for (POLYGLOT_ENTRY &e : entries) {
-            e.weight = (uint16_t)(heaviest > 65535 ? e.learn * 65535 / heaviest : e.learn);
-            e.learn = 0;
-        }
+        for (size_t e = 0; e < entries.size(); e++)
+            entries[e].weight = (uint16_t)(heaviest > 65535 ? weights[e] * 65535 / heaviest : weights[e]);
         std::stable_sort(entries.begin(), entries.end(),
                          [](const POLYGLOT_ENTRY &a, const POLYGLOT_ENTRY &b) { return a.weight > b.weight; });
         unsigned char bytes[POLYGLOT_ENTRY_SIZE];
@@ -316,28 +317,57 @@ static BOOK_CANDIDATE book_candidates[BOOK_CANDIDATES_MAX];
 static BOOK_CHOICE book_choices[BOOK_CANDIDATES_MAX];
 
 // A book of records in no particular order (as VEK wrote them before its
-// books became tables): read once from its start, keeping the records of the
-// positions one root move after the current one. Records whose counters are
-// negative (written by no bookc) or all zero cannot be weighed and are skipped.
-static int book_scan_candidates(const HASHKEY *child_keys) {
+// books became tables) is read once when it is opened, into its usable
+// records sorted by key, file order kept among equal keys; a probe looks its
+// children up there. Records whose counters are negative (written by no
+// bookc) or all zero cannot be weighed and are left out. Books too large to
+// hold are read whole at every probe instead.
+static std::vector<BOOK_RECORD> book_index;
+static int book_indexed = 0;
+enum : long long { BOOK_INDEX_MAX = 1LL << 24 };
+
+// Calls `use` for every usable record of the file, in file order.
+template <typename USE>
+static void book_each_record(USE use) {
     constexpr int CHUNK_RECORDS = 4096;
     static unsigned char chunk[CHUNK_RECORDS * BOOK_RECORD_SIZE];
-    const HASHKEY tag = board.hashkey & ~BOOK_LOW_BITS;
-    int count = 0;
     long long n;
     for (long long at = 0; (n = book_read_records(at, chunk, CHUNK_RECORDS)) > 0; at += n) {
         for (long long i = 0; i < n; i++) {
-            const unsigned char *bytes = chunk + i * BOOK_RECORD_SIZE;
-            // The top two key bytes first: most records belong to other positions.
-            if (bytes[7] != (unsigned char)(tag >> 56) || bytes[6] != (unsigned char)(tag >> 48)) continue;
-            BOOK_RECORD r = book_record_decode(bytes);
-            if (!book_record_usable(r)) continue;
+            BOOK_RECORD r = book_record_decode(chunk + i * BOOK_RECORD_SIZE);
+            if (book_record_usable(r)) use(r);
+        }
+    }
+}
+
+static void book_index_build() {
+    std::vector<BOOK_RECORD>().swap(book_index);
+    book_indexed = book_kind == BOOK_KIND_VEK_LIST && book_entries <= BOOK_INDEX_MAX;
+    if (!book_indexed) return;
+    book_index.reserve((size_t)book_entries);
+    book_each_record([](const BOOK_RECORD &r) { book_index.push_back(r); });
+    std::stable_sort(book_index.begin(), book_index.end(),
+                     [](const BOOK_RECORD &a, const BOOK_RECORD &b) { return a.key < b.key; });
+}
+
+static int book_list_candidates(const HASHKEY *child_keys) {
+    int count = 0;
+    if (!book_indexed) {
+        // In file order, at most one root move per record.
+        book_each_record([&](const BOOK_RECORD &r) {
             for (int j = 0; j < root_count; j++) {
                 if (child_keys[j] != r.key) continue;
                 if (count < BOOK_CANDIDATES_MAX) book_candidates[count++] = {r, j};
                 break;
             }
-        }
+        });
+        return count;
+    }
+    for (int j = 0; j < root_count; j++) {
+        auto at = std::lower_bound(book_index.begin(), book_index.end(), child_keys[j],
+                                   [](const BOOK_RECORD &r, HASHKEY key) { return r.key < key; });
+        for (; at != book_index.end() && at->key == child_keys[j] && count < BOOK_CANDIDATES_MAX; ++at)
+            book_candidates[count++] = {*at, j};
     }
     return count;
 }
@@ -384,7 +414,7 @@ static int book_vek_choices() {
         unmake_move();
     }
     int candidates =
-        book_kind == BOOK_KIND_VEK_TABLE ? book_table_candidates(child_keys) : book_scan_candidates(child_keys);
+        book_kind == BOOK_KIND_VEK_TABLE ? book_table_candidates(child_keys) : book_list_candidates(child_keys);
     int choices = 0;
     for (int j = 0; j < root_count; j++) {
         for (int c = 0; c < candidates; c++) {
@@ -554,6 +584,7 @@ void book_use_file(FILE *file, int kind, long long records) {
     book_kind = kind;
     book_entries = records;
     book_misses = 0;
+    book_index_build();
 }
 
 void cmd_bookp() { book_probe_listing(1); }

@@ -9,11 +9,15 @@
 //   bytes 14-15 zero
 //
 // The book key is the position's hashkey in bits 0-47 and its parent's in bits
-// 48-63, so every record one move after a position P shares P's top 16 bits and
-// a probe finds P's candidates in one pass over the file, without an index.
+// 48-63, so every record one move after a position P shares P's top 16 bits.
 // `bookc` builds the records in `book_buffer`, an open-addressed table that
-// does not wrap (a key that finds no slot before the end is dropped), and dumps
-// it in slot order; `book_probe` rereads the open file at every call.
+// does not wrap (a key that finds no slot before the end is dropped), and
+// writes the records that pass its filters as a table of their own: a file of
+// S slots with each record at slot key mod S or in the first free slot after
+// it (wrapping), a quarter of the slots or more empty (all zero). A probe
+// reads the few slots from each child's key on, never the whole file. Books
+// of VEK's older versions hold the records in no order; they are read once
+// when opened. `bookl` reads Polyglot books too (search/polyglot.h).
 
 #include <cstdint>
 #include <cstdio>
@@ -49,8 +53,8 @@ struct POLYGLOT_PLY {
     int8_t outcome;
 };
 
-// What the open file holds: VEK's records in any order (read whole at each
-// probe), VEK's table (each record at its key's slot, empty slots all zero:
+// What the open file holds: VEK's records in any order (read into memory when
+// opened), VEK's table (each record at its key's slot, empty slots all zero:
 // a probe reads a few records), or a Polyglot book (search/polyglot.h).
 enum { BOOK_KIND_VEK_LIST = 0, BOOK_KIND_VEK_TABLE = 1, BOOK_KIND_POLYGLOT = 2 };
 

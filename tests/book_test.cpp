@@ -425,6 +425,19 @@ TEST_F(Book, SearchAsksTheBookOnlyWhenItMay) {
     shell.engine_state = ENGINE_IDLE;
 }
 
+// An unordered book is read when it is opened, not at every probe: emptied
+// on disk afterwards, it still answers, with the same lines.
+TEST_F(Book, UnorderedBookIsReadOnceWhenOpened) {
+    uint64_t e4 = child_key(mv("e2e4")), d4 = child_key(mv("d2d4"));
+    open_book(record_bytes(d4, 1, 0, 0) + record_bytes(e4, 3, 1, 2) + record_bytes(d4, 2, 0, 0));
+    std::string before = probe_output();
+    EXPECT_EQ(occurrences(before, "\n"), 3) << before;
+    FILE *f = fopen((dir + "/b.bin").c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    fclose(f);
+    EXPECT_EQ(probe_output(), before);
+}
+
 // The settings at the console: what `book` prints and what it refuses.
 TEST_F(Book, SettingsAtTheConsole) {
     open_book(record_bytes(child_key(mv("e2e4")), 3, 0, 0) + record_bytes(child_key(mv("d2d4")), 1, 0, 0));

@@ -350,3 +350,31 @@ TEST(BookKinds, TableProbeFollowsTheRunAndWraps) {
     book_file = nullptr;
     set_position(nullptr);
 }
+
+// Weights past 16 bits are scaled down together, the heaviest to 65535;
+// min_play and win_percent filter as they do for VEK's books.
+TEST(PolyglotBook, DumpScalesAndFilters) {
+    std::string dir = scratch_dir();
+    struct CASE {
+        int min_play, win_percent;
+        std::vector<ENTRY> expected;
+    };
+    const CASE cases[] = {
+        {1, -1, {{5, 0x0107, 65535}, {5, 0x0100, 16383}, {9, 0x0000 | 12 << 6 | 28, 1}}},
+        {2, -1, {{5, 0x0107, 65535}, {5, 0x0100, 16383}}},
+        {1, 60, {{5, 0x0107, 65535}, {5, 0x0100, 16383}}},
+    };
+    for (const CASE &t : cases) {
+        std::vector<POLYGLOT_PLY> plies;
+        for (int i = 0; i < 10000; i++) plies.push_back({5, 0x0100, 1});
+        for (int i = 0; i < 40000; i++) plies.push_back({5, 0x0107, 1});
+        for (int i = 0; i < 3; i++) plies.push_back({5, 0x0105, -1});  // never scored: left out
+        plies.push_back({9, (uint16_t)(12 << 6 | 28), 0});              // one draw: 50%
+        FILE *f = fopen((dir + "/d.bin").c_str(), "w+b");
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(polyglot_dump(plies.data(), plies.size(), f, t.min_play, t.win_percent),
+                  (long long)t.expected.size());
+        fclose(f);
+        EXPECT_EQ(read_entries(dir + "/d.bin"), t.expected) << t.min_play << " " << t.win_percent;
+    }
+}
