@@ -1,16 +1,19 @@
 # Thin wrappers over CMake.
 #   make run    build the engine (optimised) and start it at its console
 #   make test   build everything with the sanitizers and run every test
-#   make build  build the optimised engine only
+#   make build  build the optimised engine only (EXE=path: and copy it there)
 #   make install / make uninstall   PREFIX (/usr/local), BINDIR (bin), DESTDIR
 
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
 .PHONY: build run test clean install uninstall
 
+# EXE=path also puts the engine at path, as match runners and testing
+# frameworks ask with `make EXE=...`.
 build:
 	cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release >/dev/null
 	cmake --build build/release -j $(JOBS)
+	@if [ -n "$(EXE)" ]; then cp build/release/vek "$(EXE)" && echo "engine copied to $(EXE)"; fi
 
 run: build
 	./build/release/vek

@@ -130,3 +130,9 @@ int read_standard_input_line() {
     if (r == INPUT_TOO_LONG) input_report_too_long();
     return r;
 }
+
+int input_is_terminal() {
+    static int terminal = -1;
+    if (terminal < 0) terminal = isatty(0) ? 1 : 0;
+    return terminal;
+}

@@ -23,3 +23,5 @@ void input_reset();
 int read_standard_input_line();
 // The message for a line over LINE_MAX_CHARS, from any reader.
 void input_report_too_long();
+// 1 when standard input is a terminal (isatty(0)), read once at the first call and cached.
+int input_is_terminal();

@@ -29,6 +29,7 @@ enum {
 
 // A GUI sends a whole game on one line, so lines are read whole up to this size.
 enum { LINE_MAX_CHARS = 1 << 20 };
+enum { PING_QUEUE_MAX = 1024 };
 
 struct SHELL_STATE {
     int mode;
@@ -37,8 +38,11 @@ struct SHELL_STATE {
     int game_over;
     int ponder_on;
     int post;
-    int pending_ping;
-    int ping_due;  // 1 while pending_ping waits for its answer: every number is a ping, 0 too
+    int pending_ping;  // the latest ping
+    // Pings (UCI: isready) waiting for their answers, in the order they came:
+    // every number is a ping, 0 too, and each one gets its own answer.
+    int ping_due;
+    int ping_queue[PING_QUEUE_MAX];
     int from_file;
     FILE *input_stream;  // a command file while from_file is 1; unused for standard input
     FILE *log_file;      // nullptr when logfile.txt could not be opened

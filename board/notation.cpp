@@ -344,36 +344,69 @@ static void notation_fill_cache() {
     notation_parse_cache.valid = 1;
 }
 
+// Counts the legal moves that fit the pattern and keeps the last of them.
+static int notation_count_fits(const NOTATION_PATTERN *pat, MOVE *found) {
+    int fits = 0;
+    if (pat->to < 0) return 0;
+    notation_fill_cache();
+    for (int i = 0; i < notation_parse_cache.count; i++) {
+        MOVE m = notation_parse_cache.moves[i];
+        SQUARE from = move_from(m);
+        if (move_to(m) != pat->to) continue;
+        if (pat->piece >= 0 && board.piece[from] != pat->piece) continue;
+        if (pat->promotion >= 0 && move_promotion(m) != pat->promotion) continue;
+        if (pat->from >= 0 && from != pat->from) continue;
+        if (pat->file >= 0 && (from & 7) != pat->file) continue;
+        if (pat->rank >= 0 && (from >> 3) != pat->rank) continue;
+        fits++;
+        *found = m;
+    }
+    return fits;
+}
+
+// The text read in the current notation's way first; when that finds no move,
+// in the other way (coordinates for SAN and LSAN, algebraic for coordinates),
+// so that a move written in any notation is understood when it names exactly
+// one legal move.
+static int notation_match(const char *text, MOVE *found, int *shaped) {
+    NOTATION_PATTERN own = {-1, -1, -1, -1, -1, -1}, other = {-1, -1, -1, -1, -1, -1};
+    int coordinate = notation == NOTATION_COORDINATE;
+    if (coordinate)
+        notation_parse_coordinate(text, &own);
+    else
+        notation_parse_algebraic(text, &own);
+    int fits = notation_count_fits(&own, found);
+    if (fits == 0) {
+        if (coordinate)
+            notation_parse_algebraic(text, &other);
+        else
+            notation_parse_coordinate(text, &other);
+        fits = notation_count_fits(&other, found);
+    }
+    if (shaped) *shaped = own.to >= 0 || other.to >= 0;
+    return fits;
+}
+
+int move_text_shaped(const char *text) {
+    char word[8];
+    size_t n = strcspn(text, " ");
+    if (n >= sizeof word) return 0;
+    memcpy(word, text, n);
+    word[n] = 0;
+    MOVE found;
+    int shaped;
+    notation_match(word, &found, &shaped);
+    return shaped;
+}
+
 int parse_move(char *text, int mode) {
     // Step 1.
     char *blank = strchr(text, ' ');
     if (blank) *blank = 0;
 
-    // Steps 2-4.
-    NOTATION_PATTERN pat = {-1, -1, -1, -1, -1, -1};
-    if (notation == NOTATION_COORDINATE)
-        notation_parse_coordinate(text, &pat);
-    else
-        notation_parse_algebraic(text, &pat);
-
-    // Step 5.
-    int fits = 0;
+    // Steps 2-5.
     MOVE found = 0;
-    if (pat.to >= 0) {
-        notation_fill_cache();
-        for (int i = 0; i < notation_parse_cache.count; i++) {
-            MOVE m = notation_parse_cache.moves[i];
-            SQUARE from = move_from(m);
-            if (move_to(m) != pat.to) continue;
-            if (pat.piece >= 0 && board.piece[from] != pat.piece) continue;
-            if (pat.promotion >= 0 && move_promotion(m) != pat.promotion) continue;
-            if (pat.from >= 0 && from != pat.from) continue;
-            if (pat.file >= 0 && (from & 7) != pat.file) continue;
-            if (pat.rank >= 0 && (from >> 3) != pat.rank) continue;
-            fits++;
-            found = m;
-        }
-    }
+    int fits = notation_match(text, &found, nullptr);
 
     // Step 6.
     if (fits != 1) {

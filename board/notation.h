@@ -18,7 +18,12 @@ const char *move_list_text(const MOVE *list);  // zero-terminated list from the 
 // blank (which is overwritten). Modes: 0 return the move (0: none or several);
 // 1 play it and return 1, or say why not and return 0; 2 return 1 if exactly
 // one move fits, playing and printing nothing.
+// A move in the current notation is read first; one that names no legal move
+// so is read in the other notations.
 int parse_move(char *text, int mode);
+// 1 when the text up to its first blank has the shape of a move in some
+// notation (a square to go to), legal or not; protocol words have none.
+int move_text_shaped(const char *text);
 
 // The position as a diagram, the side to move marked (%B).
 const char *board_text(const BOARD *b);

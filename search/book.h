@@ -113,6 +113,10 @@ struct BOOK_CHOICE {
 };
 // The choice that a draw of r (0 <= r < the games of all choices) lands on.
 int book_pick(const BOOK_CHOICE *choices, int count, long long r);
+// The book moves of the current position, root moves in list order and each
+// one's records in file order: their moves and games in `choices`, their
+// records in `records` (room for ROOT_MOVES_MAX each). Returns their number.
+int book_moves(BOOK_CHOICE *choices, BOOK_RECORD *records);
 // Lists the book moves of the current position and puts one, drawn at random
 // weighted by games, into pv[0][0]. Returns 0 (pv untouched) when there is none.
 int book_probe();
@@ -127,6 +131,11 @@ void book_set_seed(uint64_t seed);
 int book_kind_of(FILE *file, long long *records);
 // Makes `file` the open book, closing the one before.
 void book_use_file(FILE *file, int kind, long long records);
+
+// Opens `name` as the book in place of the open one; 0 (and no book open)
+// when it is no regular file that can be read.
+int book_open(const char *name);
+void book_close();
 
 void cmd_bookc();
 void cmd_bookl();

@@ -243,23 +243,40 @@ static uint64_t hash_units(int64_t size, uint64_t unit_bytes) {
 }
 
 int64_t hash_size_bytes(const char *text) {
+    // Digits, then at most one size letter: "1X", "-5" and "256MB" are no
+    // sizes, and a mistyped size must not become a table of a few bytes.
+    const char *p = text;
+    while (*p >= '0' && *p <= '9') p++;
+    if (p == text) return -1;
+    int64_t scale = 1;
+    switch (*p) {
+    case 0: break;
+    case 'k': case 'K': scale = 1024; break;
+    case 'm': case 'M': scale = 1048576; break;
+    case 'g': case 'G': scale = 1073741824; break;
+    default: return -1;
+    }
+    if (*p && p[1]) return -1;
     int64_t size = hash_size_number(text);
-    if (strchr(text, 'K'))
-        size *= 1024;
-    else if (strchr(text, 'M'))
-        size *= 1048576;
-    else if (strchr(text, 'G'))
-        size *= 1073741824;
-    return size;
+    return size * scale;
 }
 
-// hash table_type size: size in bytes, or with K, M or G (capitals only).
+bool hash_resize_trans_bytes(uint64_t bytes) {
+    uint64_t units = hash_units(bytes > INT64_MAX ? INT64_MAX : (int64_t)bytes, sizeof(HASH_BUCKET));
+    return hash_fits_in_memory(units, sizeof(HASH_BUCKET)) && set_trans_size(units);
+}
+
+// hash table_type size: size in bytes, or with k, m or g (either case).
 void cmd_hash() {
     if (token_count != 3) {
         print("Usage: hash table_type size\n");
         return;
     }
     int64_t size = hash_size_bytes(tokens[2]);
+    if (size < 0) {
+        print("Usage: hash table_type size\n");
+        return;
+    }
     const char *type = tokens[1];
     uint64_t unit;
     if (strcmp(type, "trans") == 0 || strcmp(type, "qsearch") == 0) {

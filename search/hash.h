@@ -75,8 +75,12 @@ bool set_trans_size(uint64_t buckets);
 // Empties both tables and the ordering tables (history, killers, counter moves).
 void clear_search_tables();
 
-// The size argument of `hash` in bytes: its leading number, times 1024, 1048576
-// or 1073741824 when it holds a K, M or G.
+// The size argument of `hash` in bytes: digits, then nothing (bytes) or one
+// of k, m, g in either case (times 1024, 1048576, 1073741824); -1 for any
+// other text.
 int64_t hash_size_bytes(const char *text);
+// The transposition table at `bytes` (at least one bucket); false, with the
+// old table kept, when the memory is not there.
+bool hash_resize_trans_bytes(uint64_t bytes);
 void cmd_hash();
 void cmd_hashprobe();

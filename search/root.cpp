@@ -72,6 +72,14 @@ static uint64_t node_total() { return nodes + qnodes; }
 
 static int elapsed_ms() { return clock_ms() - search_start; }
 
+// A score as xboard GUIs read it: centipawns, or 100000 + N for a mate in N
+// moves and -100000 - N for being mated in N.
+static int xboard_score(int score) {
+    if (score >= 32639) return 100000 + ((32768 - score) >> 1);
+    if (score <= -32639) return -100000 - ((score + 32767) >> 1);
+    return score;
+}
+
 // The line printed when a move becomes best (`new_best`) and at the end of an iteration.
 static void print_search_line(int score, int new_best) {
     if (!shell.post || node_total() <= (uint64_t)omin) return;
@@ -80,7 +88,7 @@ static void print_search_line(int score, int new_best) {
     switch (shell.mode) {
     case MODE_XBOARD:
     case MODE_XBOARD_ANALYZE:
-        print("%i %+i %i %L %lM\n", depth, score, elapsed / 10, node_total(), pv[0]);
+        print("%i %+i %i %L %lM\n", depth, xboard_score(score), elapsed / 10, node_total(), pv[0]);
         break;
     case MODE_UCI:
         print("info depth %i seldepth %i score %V time %i nodes %L pv %lM\n", depth, seldepth, score, elapsed,

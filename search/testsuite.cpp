@@ -241,16 +241,20 @@ uint64_t bench_position_nodes(int index, int depth) {
     return nodes + qnodes;
 }
 
+uint64_t bench_nodes = 0, bench_nps = 0;
+
 void cmd_bench() {
     shell.input_line[0] = 0;
     int start = clock_ms();
     print("Running benchmark");
     uint64_t total = bench_run(0);
     int elapsed = clock_ms() - start;
+    bench_nodes = total;
+    bench_nps = elapsed > 0 ? total * 1000 / (uint64_t)elapsed : (uint64_t)0;
     print("\n");
     print("Total nodes=%L\n", total);
     print("Total time=%T\n", elapsed);
-    print("Nodes per second=%L\n", elapsed > 0 ? total * 1000 / (uint64_t)elapsed : (uint64_t)0);
+    print("Nodes per second=%L\n", bench_nps);
     shell.engine_state = ENGINE_IDLE;
 }
 

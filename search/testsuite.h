@@ -18,5 +18,7 @@ enum { BENCH_POSITIONS = 7 };
 uint64_t bench_position_nodes(int index, int depth);
 
 void cmd_test();
+// The figures of the last `bench`.
+extern uint64_t bench_nodes, bench_nps;
 void cmd_bench();
 void cmd_sort();

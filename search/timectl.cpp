@@ -20,6 +20,7 @@ int depth_limit = 0;
 uint64_t node_limit = 0;
 int soft_limit = 0, hard_limit = 0;
 uint64_t node_ceiling = 0;
+int move_overhead = 0;
 
 void set_time_control(int moves, int base, int increment) {
     TIME_CONTROL &tc = time_control;
@@ -77,7 +78,7 @@ void allocate_time() {
     if (tc.tc_fixed || depth_limit || node_limit) return;
     // In 64 bits: a level of 10^9 moves has 2 * 10^9 plies, and four times a
     // huge increment passes the int range.
-    long long t = tc.time_left[0];
+    long long t = tc.time_left[0] - move_overhead;
     long long p;
     if (tc.tc_increment != 0) {
         p = t / 32 + tc.tc_increment / 2;
@@ -91,6 +92,13 @@ void allocate_time() {
     hard_limit = clamp_ms(t / 2 < 4 * p ? t / 2 : 4 * p);
     if (shell.mode != MODE_UCI && shell.mode != MODE_ANALYZE && shell.mode != MODE_XBOARD_ANALYZE)
         print("Time: (us=%T them=%T) soft=%T hard=%T\n", tc.time_left[0], tc.time_left[1], soft_limit, hard_limit);
+}
+
+// A fixed time per move, less what is kept back for the way to the GUI.
+static int fixed_time_limit() {
+    if (move_overhead == 0) return time_control.tc_fixed;
+    int t = time_control.tc_fixed - move_overhead;
+    return t > 0 ? t : 1;
 }
 
 // How much a change of score since the last search stretches the soft limit.
@@ -138,6 +146,10 @@ enum { INPUT_DRAIN_MAX = 4096 };
 // anything else stays in input_line and stops the search.
 static int input_stops_search() {
     if (shell.input_line[0]) return 1;
+    // Typing at the console interrupts a search; a script's next line does
+    // not: from a file or a pipe each console command runs to its end. A
+    // search without a time limit still ends on input, as it can end no other way.
+    if (shell.mode == MODE_CONSOLE && !input_is_terminal() && !untimed_search()) return 0;
     for (int taken = 0; taken < INPUT_DRAIN_MAX; taken++) {
         if (!input_line_waiting()) return input_at_eof() && untimed_search();
         int r = read_standard_input_line();
@@ -160,7 +172,7 @@ int stop_test() {
     // move the first legal one is the answer.
     if (shell.engine_state == ENGINE_THINKING || shell.engine_state == ENGINE_TESTING) {
         if (node_limit != 0 && searched > node_limit) return 1;
-        if (tc.tc_fixed != 0 && elapsed > tc.tc_fixed) return 1;
+        if (tc.tc_fixed != 0 && elapsed > fixed_time_limit()) return 1;
         if (depth_limit == 0 && node_limit == 0 && tc.tc_fixed == 0 && elapsed > hard_limit) return 1;
     }
     if (elapsed < soft_limit) return 0;
@@ -189,7 +201,7 @@ int stop_test() {
         return elapsed >= soft_limit + ((long long)soft_limit * g) / 4 ? 1 : 0;
     }
     if (node_limit != 0 && nodes + qnodes > node_limit) return 1;
-    if (tc.tc_fixed != 0 && elapsed > tc.tc_fixed) return 1;
+    if (tc.tc_fixed != 0 && elapsed > fixed_time_limit()) return 1;
     return 0;
 }
 

@@ -27,6 +27,10 @@ extern int soft_limit, hard_limit;
 // fuzzer sets it, so that no input can make a run search for long.
 extern uint64_t node_ceiling;
 
+// Milliseconds kept back from every move's time for the way to the GUI and
+// back; 0 unless an option sets it.
+extern int move_overhead;
+
 void set_time_control(int moves, int base, int increment);
 void account_clocks();
 void allocate_time();

@@ -15,6 +15,7 @@
 #include "search/timectl.h"
 #include "search/tune.h"
 #include "shell/console.h"
+#include "shell/options.h"
 #include "shell/shell.h"
 #include "shell/uci.h"
 #include "shell/xboard.h"
@@ -68,6 +69,7 @@ static const COMMAND console_table[] = {
     {"undo", "undoes a move", 1, cmd_undo},
     {"verify", nullptr, 0, cmd_verify},
     {"xboard", nullptr, 0, cmd_xboard},
+    {"quit", "exit VEK", 0, cmd_exit},
     {nullptr, nullptr, 0, nullptr}};
 
 // xboard table (MODE_XBOARD); no help texts.
@@ -99,6 +101,13 @@ static const COMMAND xboard_table[] = {
     {"st", nullptr, 0, cmd_st},
     {"time", nullptr, 0, cmd_time},
     {"undo", nullptr, 1, cmd_undo},
+    {"remove", nullptr, 1, cmd_remove},
+    {"hint", nullptr, 0, cmd_hint},
+    {"bk", nullptr, 0, cmd_bk},
+    {"memory", nullptr, 1, cmd_memory},
+    {"cores", nullptr, 0, cmd_cores},
+    {"egtpath", nullptr, 0, cmd_egtpath},
+    {"option", nullptr, 1, cmd_option},
     {nullptr, nullptr, 0, nullptr}};
 
 // UCI table (MODE_UCI); no help texts.
@@ -109,7 +118,7 @@ static const COMMAND uci_table[] = {
     {"ponderhit", nullptr, 0, cmd_ponderhit},
     {"position", nullptr, 1, cmd_position},
     {"quit", nullptr, 1, cmd_quit},
-    {"setoption", nullptr, 0, cmd_nothing},
+    {"setoption", nullptr, 1, cmd_setoption},  // a table must not change under a search
     {"stop", nullptr, 1, cmd_stop},
     {"ucinewgame", nullptr, 1, cmd_new},
     {nullptr, nullptr, 0, nullptr}};

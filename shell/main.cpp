@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/print.h"
+#include "search/testsuite.h"
 #include "shell/shell.h"
 
 static const char USAGE[] =
@@ -32,6 +34,8 @@ static void bench_and_exit() {
     }
     shell_init();
     dispatch("bench");
+    // The last line in the form match runners and testing frameworks read.
+    print("%L nodes %L nps\n", bench_nodes, bench_nps);
     exit(0);
 }
 

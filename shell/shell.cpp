@@ -20,6 +20,7 @@
 #include "search/search.h"
 #include "search/timectl.h"
 #include "shell/commands.h"
+#include "shell/options.h"
 #include "shell/uci.h"
 #include "shell/xboard.h"
 
@@ -27,6 +28,8 @@
 const char *VEK_VERSION = "0.9.1187 QX";
 
 static COMMAND command_hash[COMMAND_HASH_SIZE];  // name nullptr: empty slot
+
+enum { UNKNOWN_ECHO_MAX = 200 };  // of a word that is not known, so much is repeated
 
 
 
@@ -75,7 +78,15 @@ int dispatch(const char *line) {
     if (token_count == 0) return 0;
     if (tokens[0][0] == '#') return 1;
     const COMMAND *c = command_lookup(tokens[0]);
-    if (!c) return 0;
+    if (!c) {
+        // An xboard GUI is told which of its words VEK does not know; such a
+        // word is never taken for a move, so it does not stop a search either.
+        if ((shell.mode == MODE_XBOARD || shell.mode == MODE_XBOARD_ANALYZE) && !move_text_shaped(tokens[0])) {
+            print("Error (unknown command): %.*s\n", UNKNOWN_ECHO_MAX, tokens[0]);
+            return 1;
+        }
+        return 0;
+    }
     if ((c->busy == 1 && shell.engine_state != ENGINE_IDLE) ||
         (c->busy == 2 && shell.engine_state == ENGINE_PONDERING))
         return 2;
@@ -184,6 +195,7 @@ void engine_init_tables() {
     init_sliding_tables();
     hash_init();
     eval_init_tables();
+    options_init();
 }
 
 void shell_init() {
@@ -296,14 +308,7 @@ void main_loop() {
         game_end(1);
         if (!analysis_mode()) account_clocks();
         // Step 4.
-        if (shell.ping_due) {
-            if (shell.mode == MODE_XBOARD)
-                print("pong %i\n", shell.pending_ping);
-            else
-                print("readyok\n");
-            shell.pending_ping = 0;
-            shell.ping_due = 0;
-        }
+        answer_pings();
         // Steps 5-6. A UCI GUI decides the end of the game itself: every go is
         // searched, and answered "bestmove (none)" only without a legal move.
         int uci_go = shell.mode == MODE_UCI && board.side_to_move == shell.engine_side;

@@ -9,7 +9,9 @@
 #include "board/board.h"
 #include "board/notation.h"
 #include "search/timectl.h"
+#include "shell/options.h"
 #include "shell/shell.h"
+#include "shell/xboard.h"
 
 enum { UCI_FEN_BUFFER = 256 };
 
@@ -21,6 +23,7 @@ void cmd_uci() {
     notation = NOTATION_COORDINATE;
     install_commands();
     print("id name VEK%s author Ardelux\n", VEK_VERSION);
+    options_announce_uci();
     print("uciok\n");
 }
 
@@ -30,8 +33,7 @@ void cmd_isready() {
         print("readyok\n");
         return;
     }
-    shell.pending_ping = 1;
-    shell.ping_due = 1;
+    queue_ping(1);
 }
 
 void cmd_ponderhit() { shell.engine_state = ENGINE_THINKING; }

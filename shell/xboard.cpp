@@ -13,6 +13,9 @@
 #include "board/notation.h"
 #include "search/root.h"
 #include "search/search.h"
+#include "search/book.h"
+#include "shell/console.h"
+#include "shell/options.h"
 #include "shell/shell.h"
 
 
@@ -49,23 +52,67 @@ void cmd_protover() {
     print("feature ics=1\n");
     print("feature name=0\n");
     print("feature pause=0\n");
+    print("feature memory=1\n");
+    options_announce_xboard();
     print("feature done=1\n");
 }
 
-// While pondering the answer cannot wait for the end of the search.
+void answer_pings() {
+    for (int i = 0; i < shell.ping_due; i++) {
+        if (shell.mode == MODE_XBOARD || shell.mode == MODE_XBOARD_ANALYZE)
+            print("pong %i\n", shell.ping_queue[i]);
+        else
+            print("readyok\n");
+    }
+    shell.ping_due = 0;
+    shell.pending_ping = 0;
+}
+
+void queue_ping(int n) {
+    // A GUI that sends more pings than there is room for before one is
+    // answered gets the older answers now, still in order.
+    if (shell.ping_due == PING_QUEUE_MAX) answer_pings();
+    shell.ping_queue[shell.ping_due++] = n;
+    shell.pending_ping = n;
+}
+
+// While pondering the answer cannot wait for the end of the search; while
+// thinking it comes after the move, with those of the pings before it.
 void cmd_ping() {
     if (token_count != 2) {
         print("Usage: ping ping_number\n");
         return;
     }
     long long n = strtoll(tokens[1], nullptr, 10);
-    shell.pending_ping = n > INT_MAX ? INT_MAX : n < INT_MIN ? INT_MIN : (int)n;
-    shell.ping_due = 1;
-    if (shell.engine_state == ENGINE_PONDERING) {
-        print("pong %i\n", shell.pending_ping);
-        shell.pending_ping = 0;
-        shell.ping_due = 0;
-    }
+    queue_ping(n > INT_MAX ? INT_MAX : n < INT_MIN ? INT_MIN : (int)n);
+    if (shell.engine_state == ENGINE_PONDERING) answer_pings();
+}
+
+// The GUI takes back the last move of each side; the engine keeps its side.
+void cmd_remove() {
+    int side = shell.engine_side;
+    for (int i = 0; i < 2 && game_moves_made() > 0; i++) cmd_undo();
+    shell.engine_side = side;
+    ponder_move = 0;
+}
+
+// The move the engine expects from the opponent, when it has one for this position.
+void cmd_hint() {
+    MOVE reply = ponder_move & MOVE_MASK;
+    if (reply && is_valid_move(reply) && is_legal(reply)) print("Hint: %M\n", reply);
+}
+
+// The book's moves for the position, as lines starting with a blank and
+// ended by an empty line.
+void cmd_bk() {
+    static BOOK_CHOICE choices[ROOT_MOVES_MAX];
+    static BOOK_RECORD records[ROOT_MOVES_MAX];
+    int count = book_moves(choices, records);
+    if (count == 0) print(" no book moves\n");
+    for (int i = 0; i < count; i++)
+        print(" %M %i games, score %.1f%%\n", choices[i].move, choices[i].games,
+              (2.0 * records[i].wins + records[i].draws) * 100.0 / choices[i].games * 0.5);
+    print("\n");
 }
 
 void cmd_force() { shell.engine_side = NO_SIDE; }

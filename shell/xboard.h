@@ -5,6 +5,13 @@
 void cmd_xboard();
 void cmd_protover();
 void cmd_ping();
+// Queues the answer to a ping (UCI: isready); the main loop gives the queued
+// answers in order at the top of its next pass.
+void queue_ping(int n);
+void answer_pings();
+void cmd_remove();
+void cmd_hint();
+void cmd_bk();
 void cmd_force();
 void cmd_go_xboard();  // `go` of the console and xboard tables
 void cmd_hard();

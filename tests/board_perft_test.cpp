@@ -184,7 +184,8 @@ TEST(PerftCommands, PerfPrintsCountAndRate) {
 }
 
 TEST(PerftCommands, FlipTwiceAndVerifyPrintNothing) {
-    TRANSCRIPT t = run_engine("verify\nflip\nverify\nflip\nverify\nperft 2\nexit\n");
+    // force: the flipped position has Black, the engine's side, to move.
+    TRANSCRIPT t = run_engine("force\nverify\nflip\nverify\nflip\nverify\nperft 2\nexit\n");
     EXPECT_EQ(t.status, 0);
     EXPECT_EQ(after_banner(t.out).find("_bb"), std::string::npos) << t.out;
     EXPECT_NE(t.out.find("moves=400 time="), std::string::npos) << t.out;

@@ -60,6 +60,7 @@ TEST(Console, HelpListsTheTableInOrder) {
               "tune          Given a pgn file of good quality games, tune the evaluation function to best match "
               "the moves\n"
               "undo          undoes a move\n"
+              "quit          exit VEK\n"
               "(vek)1. ");
 }
 
@@ -98,7 +99,7 @@ TEST(Console, Sessions) {
          "(vek)3. (vek)2... 0-1 {Black mates}\n(vek)3. (vek)2... (vek)2. "},
         {"the result in xboard mode",
          "xboard\n" + std::string(START) + "f3\ne5\ng4\nQh4\nhistory\nundo\nquit\ndisplay\n",
-         "(vek)1. \n0-1 {Black mates}\nIllegal move (unrecognizable): history\n0-1 {Black mates}\n"},
+         "(vek)1. \n0-1 {Black mates}\nError (unknown command): history\n0-1 {Black mates}\n"},
         {"stalemate", "setboard 7k/5Q2/6K1/8/8/8/8/8 b - - 0 1\nmoves\nexit\n",
          "(vek)1. 1/2-1/2 {Stalemate}\n(vek)1... 0 moves: \n1/2-1/2 {Stalemate}\n(vek)1... "},
         {"the fifty-move rule", "setboard 4k3/8/8/8/8/8/8/R3K3 w - - 99 80\nRa2\nexit\n",

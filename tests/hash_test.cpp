@@ -250,10 +250,10 @@ TEST(HashCommand, SizesOfTheFourTables) {
         uint64_t want;
     } cases[] = {
         {"hash trans 64M", [] { return trans_table.bucket_count; }, 2097152},
-        {"hash trans 64m", [] { return trans_table.bucket_count; }, 2},  // small letters do not count
+        {"hash trans 64m", [] { return trans_table.bucket_count; }, 2097152},  // either case
         {"hash trans 1K", [] { return trans_table.bucket_count; }, 32},
+        {"hash trans 2k", [] { return trans_table.bucket_count; }, 64},
         {"hash trans 10", [] { return trans_table.bucket_count; }, 1},   // never zero buckets
-        {"hash trans -4M", [] { return trans_table.bucket_count; }, 1},
         {"hash qsearch 1M", [] { return qsearch_table.bucket_count; }, 32768},
         {"hash qsearch 0", [] { return qsearch_table.bucket_count; }, 1},
         {"hash pawn 1M", pawn_hash_entries, 16384},
@@ -270,6 +270,24 @@ TEST(HashCommand, SizesOfTheFourTables) {
     dispatch("hash pawn 1M");
     EXPECT_EQ(trans_table.bucket_count, TRANS_DEFAULT_BUCKETS);
     EXPECT_EQ(qsearch_table.bucket_count, QSEARCH_DEFAULT_BUCKETS);
+}
+
+// Size words as the manual gives them, and the words that are no sizes.
+TEST(HashCommand, SizeWords) {
+    struct {
+        const char *text;
+        int64_t bytes;  // -1: refused
+    } cases[] = {
+        {"256", 256}, {"256k", 262144}, {"256K", 262144}, {"256m", 268435456}, {"256M", 268435456},
+        {"2g", 2147483648LL}, {"2G", 2147483648LL}, {"0", 0},
+        {"1X", -1}, {"-5", -1}, {"256MB", -1}, {"M", -1}, {"", -1}, {"1.5M", -1}, {"+4M", -1}, {"4 M", -1},
+    };
+    for (auto &c : cases) EXPECT_EQ(hash_size_bytes(c.text), c.bytes) << c.text;
+    // A refused size prints the usage line and leaves the table as it was.
+    TRANSCRIPT t = run_engine("hash trans 2M\nhash trans 1X\nhash trans -5\nhash trans 256MB\nhash qsearch 9q\nexit\n");
+    std::string out = after_banner(t.out);
+    EXPECT_EQ(occurrences(out, "Usage: hash table_type size\n"), 4) << out;
+    EXPECT_EQ(occurrences(out, "hash size set to"), 1) << out;
 }
 
 TEST(HashCommand, MessagesAndProbe) {

@@ -311,6 +311,30 @@ static bool exists(const std::string &path) {
     return stat(path.c_str(), &st) == 0;
 }
 
+// The source page with its data directory (that of the default prefix)
+// replaced by `directory`.
+static std::string page_for_data_directory(const std::string &directory) {
+    std::string page = read_file(PAGE);
+    const std::string source_directory = "/usr/local/share/vek/";
+    for (size_t at = page.find(source_directory); at != std::string::npos;
+         at = page.find(source_directory, at + directory.size()))
+        page.replace(at, source_directory.size(), directory);
+    return page;
+}
+
+// Installed with PREFIX=/usr, the page names /usr/share/vek/, where the
+// parameter sets are: a configuration of its own, in a scratch build tree.
+TEST(Install, PageNamesTheInstalledDataDirectory) {
+    std::string tree = scratch_dir();
+    int status = shell_status("'" VEK_CMAKE_COMMAND "' -S '" VEK_SOURCE_ROOT "' -B '" + tree +
+                              "' -DCMAKE_INSTALL_PREFIX=/usr >'" + tree + "/configure.log' 2>&1");
+    ASSERT_EQ(status, 0) << read_file(tree + "/configure.log");
+    std::string page = read_file(tree + "/vek.6");
+    EXPECT_EQ(page, page_for_data_directory("/usr/share/vek/"));
+    EXPECT_NE(page.find(".I /usr/share/vek/\n"), std::string::npos);
+    EXPECT_EQ(page.find("/usr/local/share/vek"), std::string::npos);
+}
+
 TEST(Install, IntoAScratchDestdirAndOutAgain) {
     std::string destdir = scratch_dir();
     std::string root = destdir + VEK_INSTALL_PREFIX;
@@ -321,7 +345,7 @@ TEST(Install, IntoAScratchDestdirAndOutAgain) {
     std::string binary = root + "/" VEK_INSTALL_BINDIR "/vek";
     std::string page = root + "/" VEK_INSTALL_MANDIR "/man6/vek.6";
     EXPECT_TRUE(is_executable_file(binary)) << binary;
-    EXPECT_EQ(read_file(page), read_file(PAGE)) << page;
+    EXPECT_EQ(read_file(page), page_for_data_directory(VEK_INSTALL_FULL_DATADIR "/")) << page;
     std::vector<std::string> installed = {binary, page};
     namespace fs = std::filesystem;
     fs::path params = fs::path(VEK_SOURCE_DIR) / "params";

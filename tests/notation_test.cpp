@@ -269,8 +269,21 @@ TEST(ParseMove, EdgeCases) {
         {nullptr, NOTATION_SAN, "Ze4", "none"},
         {nullptr, NOTATION_SAN, "e5", "none"},
         {nullptr, NOTATION_SAN, "", "none"},
-        {nullptr, NOTATION_SAN, "g1f3", "none"},
-        {nullptr, NOTATION_COORDINATE, "Nf3", "none"},
+        // A move in another notation is read when it names one legal move.
+        {nullptr, NOTATION_SAN, "g1f3", "g1f3"},
+        {nullptr, NOTATION_SAN, "b1c3", "b1c3"},
+        {nullptr, NOTATION_LSAN, "g1f3", "g1f3"},
+        {nullptr, NOTATION_COORDINATE, "Nf3", "g1f3"},
+        {nullptr, NOTATION_COORDINATE, "Ng1-f3", "g1f3"},
+        {nullptr, NOTATION_COORDINATE, "e4", "e2e4"},
+        {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", NOTATION_SAN, "e1g1", "e1g1"},
+        {"r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1", NOTATION_LSAN, "e8c8", "e8c8"},
+        {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", NOTATION_COORDINATE, "O-O", "e1g1"},
+        {"4k3/4P3/8/8/8/8/8/4K3 w - - 0 1", NOTATION_SAN, "e7e8", "ambiguous"},  // four promotions
+        {"4k3/4P3/8/8/8/8/8/4K3 w - - 0 1", NOTATION_SAN, "e7e8n", "e7e8N"},
+        {"4k3/4P3/8/8/8/8/8/4K3 w - - 0 1", NOTATION_COORDINATE, "e8=Q", "e7e8Q"},
+        {nullptr, NOTATION_SAN, "g1g3", "none"},  // no legal move in any notation
+        {nullptr, NOTATION_COORDINATE, "Nf4", "none"},
         {nullptr, NOTATION_COORDINATE, "g1f3", "g1f3"},
         {nullptr, NOTATION_COORDINATE, "e2e4x", "e2e4"},  // a fifth character that is no piece is ignored
         {nullptr, NOTATION_LSAN, "Ng1-f3", "g1f3"},

@@ -127,7 +127,7 @@ TEST(PgnConsole, OpenReplacesTheDatabase) {
 // A save typed while the engine thinks waits for the search to end, so the
 // file holds the game, never the line the search was looking at.
 TEST(PgnConsole, SaveDuringASearchWaitsForItsEnd) {
-    ENGINE e = engine_start();
+    ENGINE e = engine_start_terminal();
     engine_send(e, "st 30\ngo\n");
     ASSERT_GE(engine_wait_for(e, "Depth          Time", 10000), 0);
     usleep(300000);

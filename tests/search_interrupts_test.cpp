@@ -13,7 +13,7 @@ TEST(HostileSearch, AnyTimeCommandsSeeTheGamePosition) {
     const char *fen = "4k3/8/8/8/8/8/8/R3K3 w Q - 0 1";
     TRANSCRIPT idle = run_engine(std::string("setboard ") + fen + "\nmoves\ndisplay\neval\nsort\nexit\n");
     std::string idle_out = after_banner(idle.out);
-    ENGINE e = engine_start();
+    ENGINE e = engine_start_terminal();
     engine_send(e, std::string("setboard ") + fen + "\nnopost\nst 60\ngo\n");
     usleep(700000);
     size_t from = e.out.size();

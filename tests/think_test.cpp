@@ -190,7 +190,7 @@ TEST(Thinking, AnswersAsBlackAfterNew) {
 
 // The line arrives a second into a 30-second search: the search ends at once.
 TEST(Thinking, TypedLineStopsTheSearch) {
-    ENGINE e = engine_start();
+    ENGINE e = engine_start_terminal();
     engine_send(e, "st 30\ngo\n");
     ASSERT_GE(engine_wait_for(e, "Depth          Time", 10000), 0);
     usleep(1000000);

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -109,28 +110,57 @@ std::string after_banner(const std::string &out) {
     return out.compare(0, banner.size(), banner) == 0 ? out.substr(banner.size()) : out;
 }
 
-ENGINE engine_start(std::string dir) {
+// Standard input is a pipe, or with `terminal` the slave side of a
+// pseudo-terminal without echo, which the engine takes for a person typing.
+static ENGINE engine_spawn(std::string dir, int terminal) {
     ENGINE e{-1, -1, -1, "", dir.empty() ? scratch_dir() : dir};
-    int in_pipe[2], out_pipe[2];
-    if (pipe(in_pipe) || pipe(out_pipe)) return e;
+    int in_pipe[2] = {-1, -1}, out_pipe[2];
+    int master = -1;
+    const char *slave_name = nullptr;
+    if (terminal) {
+        master = posix_openpt(O_RDWR | O_NOCTTY);
+        if (master < 0 || grantpt(master) || unlockpt(master) || !(slave_name = ptsname(master))) return e;
+    } else if (pipe(in_pipe)) {
+        return e;
+    }
+    if (pipe(out_pipe)) return e;
+    std::string slave_path = slave_name ? slave_name : "";
     pid_t pid = fork();
     if (pid == 0) {
-        dup2(in_pipe[0], 0);
+        if (terminal) {
+            setsid();
+            int slave = open(slave_path.c_str(), O_RDWR);
+            if (slave < 0) _exit(127);
+            struct termios mode;
+            if (tcgetattr(slave, &mode) == 0) {
+                mode.c_lflag &= ~(tcflag_t)(ECHO | ECHONL);
+                tcsetattr(slave, TCSANOW, &mode);
+            }
+            dup2(slave, 0);
+            close(slave);
+            close(master);
+        } else {
+            dup2(in_pipe[0], 0);
+            close(in_pipe[1]);
+        }
         dup2(out_pipe[1], 1);
-        close(in_pipe[1]);
         close(out_pipe[0]);
         if (chdir(e.dir.c_str()) != 0) _exit(127);
         execl(VEK_BINARY, VEK_BINARY, (char *)nullptr);
         _exit(127);
     }
     signal(SIGPIPE, SIG_IGN);
-    close(in_pipe[0]);
+    if (!terminal) close(in_pipe[0]);
     close(out_pipe[1]);
     e.pid = pid;
-    e.in_fd = in_pipe[1];
+    e.in_fd = terminal ? master : in_pipe[1];
     e.out_fd = out_pipe[0];
     return e;
 }
+
+ENGINE engine_start(std::string dir) { return engine_spawn(dir, 0); }
+
+ENGINE engine_start_terminal(std::string dir) { return engine_spawn(dir, 1); }
 
 void engine_send(ENGINE &e, const std::string &text) {
     size_t done = 0;

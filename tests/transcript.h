@@ -37,6 +37,9 @@ struct ENGINE {
 };
 
 ENGINE engine_start(std::string dir = "");
+// The same with standard input at a terminal (a pseudo-terminal without echo),
+// as when a person types: there a waiting line interrupts a console search.
+ENGINE engine_start_terminal(std::string dir = "");
 void engine_send(ENGINE &e, const std::string &text);
 // Reads until `pattern` occurs in the output at or after `from`; returns the
 // milliseconds waited, or -1 after `timeout_ms`.

@@ -1,0 +1,267 @@
+// The engine options of the GUIs: the table, its announcement and setting.
+#include "shell/options.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "base/print.h"
+#include "base/session.h"
+#include "base/tokens.h"
+#include "eval/params.h"
+#include "search/book.h"
+#include "search/hash.h"
+#include "search/timectl.h"
+#include "shell/shell.h"
+
+static EVAL_PARAM *builtin_params = nullptr;
+
+static void apply_hash(const char *value) {
+    if (!option_size_trans_table(atoll(value))) option_error("not enough memory for a hash of %s MB", value);
+}
+
+static void apply_clear_hash(const char *) { clear_search_tables(); }
+
+static int is_true(const char *value) { return strcmp(value, "true") == 0 || strcmp(value, "1") == 0; }
+
+static void apply_ponder(const char *value) { shell.ponder_on = is_true(value); }
+
+static void apply_own_book(const char *value) { book_on = is_true(value); }
+
+static void apply_book_file(const char *value) {
+    if (!*value) {
+        book_close();
+        return;
+    }
+    if (!book_open(value)) option_error("cannot open the book file %s: no book is open", value);
+}
+
+// One line of a parameter file: an `evalparam` line with a row number of the
+// table and as many values as the row has cells (a single value for a one-cell
+// row), or a blank or # comment line. Returns 1 for a line to apply, 0 to skip,
+// -1 for a line that is neither.
+static int parameter_line_kind(const std::string &line) {
+    std::vector<std::string> words;
+    size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == '\r')) i++;
+        size_t start = i;
+        while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r') i++;
+        if (i > start) words.push_back(line.substr(start, i - start));
+    }
+    if (words.empty() || words[0][0] == '#') return 0;
+    if (words[0] != "evalparam" || words.size() < 3) return -1;
+    char *end;
+    long n = strtol(words[1].c_str(), &end, 10);
+    if (*end || n < 0 || n >= EVAL_PARAM_ROWS) return -1;
+    const EVAL_PARAM &row = eval_params[n];
+    long cells = row.dims == 0 ? 1 : row.dims == 1 ? row.size1 : (long)row.size1 * row.size2;
+    if (row.dims != 0 && (long)words.size() - 2 != cells) return -1;
+    for (size_t k = 2; k < words.size(); k++) {
+        strtol(words[k].c_str(), &end, 10);
+        if (*end) return -1;
+    }
+    return 1;
+}
+
+// The built-in weights, then the file's lines; a file with any line that is
+// not a parameter line changes nothing.
+static void apply_parameter_file(const char *value) {
+    std::vector<std::string> lines;
+    if (*value) {
+        struct stat st;
+        FILE *f = stat(value, &st) == 0 && S_ISREG(st.st_mode) ? fopen(value, "r") : nullptr;
+        if (!f) {
+            option_error("cannot open the parameter file %s: the weights are left as they were", value);
+            return;
+        }
+        char *buffer = nullptr;
+        size_t capacity = 0;
+        ssize_t n;
+        int bad = 0;
+        while (!bad && (n = getline(&buffer, &capacity, f)) >= 0) {
+            while (n > 0 && (buffer[n - 1] == '\n' || buffer[n - 1] == '\r')) n--;
+            std::string line(buffer, (size_t)n);
+            int kind = n > LINE_MAX_CHARS ? -1 : parameter_line_kind(line);
+            if (kind < 0) bad = 1;
+            if (kind > 0) lines.push_back(line);
+        }
+        free(buffer);
+        fclose(f);
+        if (bad) {
+            option_error("%s holds a line that is no evalparam line of the table: the weights are left as they were",
+                         value);
+            return;
+        }
+    }
+    if (!builtin_params) {
+        option_error("no memory to keep the built-in weights: %s is not read", value);
+        return;
+    }
+    eval_param_set_copy(eval_params, builtin_params);
+    eval_params_changed();
+    for (const std::string &line : lines) dispatch(line.c_str());
+}
+
+static void apply_threads(const char *) {}  // one thread is all there is
+
+static void apply_move_overhead(const char *value) { move_overhead = atoi(value); }
+
+//  name             kind           protocols                 default  range          applies
+static const ENGINE_OPTION option_table[] = {
+    {"Hash", OPTION_SPIN, OPTION_UCI, "1", 1, 65536, apply_hash},
+    {"Clear Hash", OPTION_BUTTON, OPTION_UCI | OPTION_XBOARD, "", 0, 0, apply_clear_hash},
+    {"Ponder", OPTION_CHECK, OPTION_UCI, "true", 0, 0, apply_ponder},
+    {"OwnBook", OPTION_CHECK, OPTION_UCI | OPTION_XBOARD, "true", 0, 0, apply_own_book},
+    {"Book File", OPTION_FILE, OPTION_UCI | OPTION_XBOARD, "", 0, 0, apply_book_file},
+    {"Parameter File", OPTION_FILE, OPTION_UCI | OPTION_XBOARD, "", 0, 0, apply_parameter_file},
+    {"Threads", OPTION_SPIN, OPTION_UCI, "1", 1, 1, apply_threads},
+    {"Move Overhead", OPTION_SPIN, OPTION_UCI | OPTION_XBOARD, "0", 0, 5000, apply_move_overhead},
+    {nullptr, 0, 0, nullptr, 0, 0, nullptr}};
+
+void options_init() {
+    if (builtin_params) return;  // the first call sees the built-in weights
+    builtin_params = eval_param_set_make();
+    if (builtin_params) eval_param_set_copy(builtin_params, eval_params);
+}
+
+int option_size_trans_table(long long megabytes) {
+    if (megabytes < 1) megabytes = 1;
+    return hash_resize_trans_bytes((uint64_t)megabytes * 1048576u);
+}
+
+void option_error(const char *format, const char *what) {
+    char text[400];
+    snprintf(text, sizeof text, format, what);
+    if (shell.mode == MODE_UCI)
+        print("info string %s\n", text);
+    else if (shell.mode == MODE_XBOARD || shell.mode == MODE_XBOARD_ANALYZE)
+        print("tellusererror %s\n", text);
+    else
+        print("%s\n", text);
+}
+
+void options_announce_uci() {
+    static const char *const kinds[] = {"check", "spin", "button", "string", "string"};
+    for (const ENGINE_OPTION *o = option_table; o->name; o++) {
+        if (!(o->protocols & OPTION_UCI)) continue;
+        if (o->type == OPTION_BUTTON)
+            print("option name %s type button\n", o->name);
+        else if (o->type == OPTION_SPIN)
+            print("option name %s type spin default %s min %i max %i\n", o->name, o->default_text, o->min, o->max);
+        else
+            print("option name %s type %s default %s\n", o->name, kinds[o->type],
+                  *o->default_text ? o->default_text : "<empty>");
+    }
+}
+
+void options_announce_xboard() {
+    for (const ENGINE_OPTION *o = option_table; o->name; o++) {
+        if (!(o->protocols & OPTION_XBOARD)) continue;
+        switch (o->type) {
+        case OPTION_BUTTON: print("feature option=\"%s -button\"\n", o->name); break;
+        case OPTION_CHECK: print("feature option=\"%s -check %i\"\n", o->name, is_true(o->default_text)); break;
+        case OPTION_SPIN:
+            print("feature option=\"%s -spin %s %i %i\"\n", o->name, o->default_text, o->min, o->max);
+            break;
+        case OPTION_STRING: print("feature option=\"%s -string %s\"\n", o->name, o->default_text); break;
+        default: print("feature option=\"%s -file %s\"\n", o->name, o->default_text); break;
+        }
+    }
+}
+
+static int same_name(const char *a, const char *b) { return strcasecmp(a, b) == 0; }
+
+// A value of the option's kind, normalised ("true"/"false", a number in
+// range); 0 when the value does not fit, which, as a UCI engine does, leaves
+// the option as it was.
+static int option_value(const ENGINE_OPTION *o, const char *value, std::string *out) {
+    switch (o->type) {
+    case OPTION_BUTTON: *out = ""; return 1;
+    case OPTION_CHECK:
+        if (same_name(value, "true") || strcmp(value, "1") == 0) *out = "true";
+        else if (same_name(value, "false") || strcmp(value, "0") == 0) *out = "false";
+        else return 0;
+        return 1;
+    case OPTION_SPIN: {
+        char *end;
+        long long v = strtoll(value, &end, 10);
+        if (end == value || *end || v < o->min || v > o->max) return 0;
+        *out = std::to_string(v);
+        return 1;
+    }
+    default:
+        *out = strcmp(value, "<empty>") == 0 ? "" : value;
+        return 1;
+    }
+}
+
+int option_set(const char *name, const char *value) {
+    int protocol = shell.mode == MODE_UCI ? OPTION_UCI : OPTION_XBOARD;
+    for (const ENGINE_OPTION *o = option_table; o->name; o++) {
+        if (!(o->protocols & protocol) || !same_name(o->name, name)) continue;
+        // The value is copied: applying may run commands over the token buffers.
+        std::string v;
+        if (option_value(o, value, &v)) o->apply(v.c_str());
+        return 1;
+    }
+    return 0;
+}
+
+// The text of the line from token `i` on, as it was sent (blanks kept), with
+// trailing blanks cut.
+static std::string line_from_token(int i) {
+    if (i >= token_count) return "";
+    std::string text = command_text + (tokens[i] - token_text);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\n')) text.pop_back();
+    return text;
+}
+
+// setoption name <id> [value <x>]: the name may hold blanks, and so may the
+// value, which runs to the end of the line.
+void cmd_setoption() {
+    int i = 1;
+    if (i >= token_count || strcmp(tokens[i], "name") != 0) return;
+    std::string name;
+    for (i++; i < token_count && strcmp(tokens[i], "value") != 0; i++) {
+        if (!name.empty()) name += ' ';
+        name += tokens[i];
+    }
+    std::string value = line_from_token(i + 1);
+    if (!option_set(name.c_str(), value.c_str())) print("No such option: %s\n", name.c_str());
+}
+
+// option NAME[=VALUE]
+void cmd_option() {
+    std::string text = line_from_token(1);
+    size_t eq = text.find('=');
+    std::string name = text.substr(0, eq), value = eq == std::string::npos ? "" : text.substr(eq + 1);
+    while (!name.empty() && name.back() == ' ') name.pop_back();
+    if (!option_set(name.c_str(), value.c_str())) print("Error (unknown option): %s\n", name.c_str());
+}
+
+// memory N: all hash tables together may take N MB; the transposition table
+// gets what the other three leave at their start-up sizes (2.5 MB), at least 1 MB.
+void cmd_memory() {
+    if (token_count != 2) return;
+    char *end;
+    long long mb = strtoll(tokens[1], &end, 10);
+    if (end == tokens[1] || *end || mb < 1) {
+        print("Error (bad memory size): %s\n", tokens[1]);
+        return;
+    }
+    uint64_t bytes = (uint64_t)mb * 1048576u;
+    uint64_t others = 5 * 1048576u / 2;
+    bytes = bytes > others + 1048576u ? bytes - others : 1048576u;
+    if (!hash_resize_trans_bytes(bytes)) option_error("not enough memory for %s MB of hash tables", tokens[1]);
+}
+
+// cores N: VEK searches on one thread whatever it is offered.
+void cmd_cores() {}
+
+// egtpath TYPE PATH: VEK announces no tablebase kinds, so no path is taken.
+void cmd_egtpath() {}
