@@ -104,7 +104,13 @@ static void apply_parameter_file(const char *value) {
     }
     eval_param_set_copy(eval_params, builtin_params);
     eval_params_changed();
-    for (const std::string &line : lines) dispatch(line.c_str());
+    // Through the evalparam handler itself: the xboard and UCI tables have no
+    // such command to dispatch to.
+    for (const std::string &line : lines) {
+        snprintf(command_text, sizeof command_text, "%s", line.c_str());
+        tokenize(" \t\r\n");
+        cmd_evalparam();
+    }
 }
 
 static void apply_threads(const char *) {}  // one thread is all there is

@@ -138,10 +138,12 @@ TEST(Console, Sessions) {
          "(vek)1. Usage: notation coord[inate]|san|lsan\n(vek)1. (vek)1. (vek)1. 20 moves: "
          "a2a3 b2b3 c2c3 d2d3 e2e3 f2f3 g2g3 h2h3 a2a4 b2b4 c2c4 d2d4 e2e4 f2f4 g2g4 h2h4 "
          "b1a3 b1c3 g1f3 g1h3 \n(vek)1. "},
-        {"typed moves: ambiguous, cut at a blank, wrong notation",
-         "setboard 1n2k3/8/5n2/8/8/8/8/4K3 b - - 0 1\nNd7\nNbd7 and the rest\ne1e2\nexit\n",
-         "(vek)1. (vek)1... Illegal move (ambiguous): Nd7\n(vek)1... (vek)2. Illegal move (unrecognizable): e1e2\n"
-         "(vek)2. "},
+        // A move in another notation is played when it names one legal move;
+        // e1e3 names none in any notation.
+        {"typed moves: ambiguous, cut at a blank, another notation",
+         "setboard 1n2k3/8/5n2/8/8/8/8/4K3 b - - 0 1\nNd7\nNbd7 and the rest\ne1e3\ne1e2\ne8e7\nhistory\nexit\n",
+         "(vek)1. (vek)1... Illegal move (ambiguous): Nd7\n(vek)1... (vek)2. Illegal move (unrecognizable): e1e3\n"
+         "(vek)2. (vek)2... (vek)3. 1. ...\tNbd7\n2. Ke2\tKe7\n(vek)3. "},
         {"undo with nothing to undo", "undo\nundo\nhistory\nexit\n", "(vek)1. (vek)1. (vek)1. (vek)1. "},
     };
     for (auto &c : cases) {

@@ -279,9 +279,9 @@ TEST(ParseMove, EdgeCases) {
         {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", NOTATION_SAN, "e1g1", "e1g1"},
         {"r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1", NOTATION_LSAN, "e8c8", "e8c8"},
         {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", NOTATION_COORDINATE, "O-O", "e1g1"},
-        {"4k3/4P3/8/8/8/8/8/4K3 w - - 0 1", NOTATION_SAN, "e7e8", "ambiguous"},  // four promotions
-        {"4k3/4P3/8/8/8/8/8/4K3 w - - 0 1", NOTATION_SAN, "e7e8n", "e7e8N"},
-        {"4k3/4P3/8/8/8/8/8/4K3 w - - 0 1", NOTATION_COORDINATE, "e8=Q", "e7e8Q"},
+        {"k7/4P3/8/8/8/8/8/4K3 w - - 0 1", NOTATION_SAN, "e7e8", "ambiguous"},  // four promotions
+        {"k7/4P3/8/8/8/8/8/4K3 w - - 0 1", NOTATION_SAN, "e7e8n", "e7e8N"},
+        {"k7/4P3/8/8/8/8/8/4K3 w - - 0 1", NOTATION_COORDINATE, "e8=Q", "e7e8Q"},
         {nullptr, NOTATION_SAN, "g1g3", "none"},  // no legal move in any notation
         {nullptr, NOTATION_COORDINATE, "Nf4", "none"},
         {nullptr, NOTATION_COORDINATE, "g1f3", "g1f3"},

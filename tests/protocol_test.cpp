@@ -22,7 +22,10 @@ static const char FEATURES[] =
     "feature ping=1\nfeature setboard=1\nfeature playother=0\nfeature san=1\nfeature usermove=0\n"
     "feature time=1\nfeature draw=0\nfeature sigint=0\nfeature sigterm=0\nfeature reuse=1\n"
     "feature analyze=1\nfeature myname=\"VEK0.9.1187 QX\"\nfeature colors=0\nfeature ics=1\n"
-    "feature name=0\nfeature pause=0\nfeature done=1\n";
+    "feature name=0\nfeature pause=0\nfeature memory=1\n"
+    "feature option=\"Clear Hash -button\"\nfeature option=\"OwnBook -check 1\"\n"
+    "feature option=\"Book File -file \"\nfeature option=\"Parameter File -file \"\n"
+    "feature option=\"Move Overhead -spin 0 0 5000\"\nfeature done=1\n";
 
 // Sessions without a search: (lines sent, exact output after the banner).
 TEST(Xboard, Transcripts) {
@@ -42,7 +45,12 @@ TEST(Xboard, Transcripts) {
         // Every number is a ping, 0 and negative ones too.
         {"xboard\nping 0\nping -3\nping 99999999999\n", "(vek)1. \npong 0\npong -3\npong 2147483647\n", 0},
         {"xboard\nforce\n.\n", "(vek)1. \nstat01: 0 0 0 20 20 NULL\n", 0},
-        {"xboard\nforce\nremove\n", "(vek)1. \nIllegal move (unrecognizable): remove\n", 0},
+        // Words of the protocol VEK does not know are said to be so; moves are not.
+        {"xboard\nforce\nnosuchword 1 2\nedit\nvariant\ne2e5\nusermove e2e4\n",
+         "(vek)1. \nError (unknown command): nosuchword\nError (unknown command): edit\n"
+         "Error (unknown command): variant\nIllegal move (unrecognizable): e2e5\n"
+         "Error (unknown command): usermove\n",
+         0},
         {"notation coord\nxboard\nprotover 2\n", "(vek)1. (vek)1. \n", 0},
     };
     for (auto &c : cases) {
@@ -96,18 +104,31 @@ TEST(Xboard, NoPonderingWhenEasyOrForced) {
     EXPECT_EQ(count(t.out, "Hint:"), 0);
 }
 
+// What `uci` answers: the name, the options, uciok.
+#define UCI_HELLO                                                                  \
+    "id name VEK0.9.1187 QX author Ardelux\n"                                      \
+    "option name Hash type spin default 1 min 1 max 65536\n"                       \
+    "option name Clear Hash type button\n"                                         \
+    "option name Ponder type check default true\n"                                 \
+    "option name OwnBook type check default true\n"                                \
+    "option name Book File type string default <empty>\n"                          \
+    "option name Parameter File type string default <empty>\n"                     \
+    "option name Threads type spin default 1 min 1 max 1\n"                        \
+    "option name Move Overhead type spin default 0 min 0 max 5000\n"               \
+    "uciok\n"
+
 TEST(Uci, Transcripts) {
     struct {
         const char *input, *output;
     } cases[] = {
-        {"uci\n", "(vek)1. \nid name VEK0.9.1187 QX author Ardelux\nuciok\n"},
+        {"uci\n", "(vek)1. \n" UCI_HELLO},
         {"uci\nisready\nregister\nsetoption name Hash value 64\ndebug on\nstop\n",
-         "(vek)1. \nid name VEK0.9.1187 QX author Ardelux\nuciok\nreadyok\n"},
+         "(vek)1. \n" UCI_HELLO "readyok\n"},
         {"uci\nposition fen 7k/8/8/8/8/8/8/KR6 w - - 0 1 moves a1a2\nposition startpos moves e2e4\n",
-         "(vek)1. \nid name VEK0.9.1187 QX author Ardelux\nuciok\n"},
+         "(vek)1. \n" UCI_HELLO},
         // The result of a finished game shows at the top of every pass, as an info string.
         {"uci\nposition fen 8/8/8/8/8/8/8/K6k w - - 0 1\n",
-         "(vek)1. \nid name VEK0.9.1187 QX author Ardelux\nuciok\ninfo string 1/2-1/2 {Draw by insufficient material}\n"},
+         "(vek)1. \n" UCI_HELLO "info string 1/2-1/2 {Draw by insufficient material}\n"},
     };
     for (auto &c : cases) {
         TRANSCRIPT t = run_engine(c.input);

@@ -188,7 +188,8 @@ TEST(Thinking, AnswersAsBlackAfterNew) {
     EXPECT_TRUE(std::regex_search(t.out, std::regex("\n\\(vek\\)1\\.\\.\\. [a-hNBRQK][a-h1-8x=+#NBRQ]+\n"))) << t.out;
 }
 
-// The line arrives a second into a 30-second search: the search ends at once.
+// The line, typed at a terminal, arrives a second into a 30-second search:
+// the search ends at once.
 TEST(Thinking, TypedLineStopsTheSearch) {
     ENGINE e = engine_start_terminal();
     engine_send(e, "st 30\ngo\n");

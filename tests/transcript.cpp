@@ -113,7 +113,7 @@ std::string after_banner(const std::string &out) {
 // Standard input is a pipe, or with `terminal` the slave side of a
 // pseudo-terminal without echo, which the engine takes for a person typing.
 static ENGINE engine_spawn(std::string dir, int terminal) {
-    ENGINE e{-1, -1, -1, "", dir.empty() ? scratch_dir() : dir};
+    ENGINE e{-1, -1, -1, "", dir.empty() ? scratch_dir() : dir, 0};
     int in_pipe[2] = {-1, -1}, out_pipe[2];
     int master = -1;
     const char *slave_name = nullptr;
@@ -129,7 +129,9 @@ static ENGINE engine_spawn(std::string dir, int terminal) {
     if (pid == 0) {
         if (terminal) {
             setsid();
-            int slave = open(slave_path.c_str(), O_RDWR);
+            // Not the controlling terminal: closing the master side then ends
+            // input (a read error) instead of hanging the engine up.
+            int slave = open(slave_path.c_str(), O_RDWR | O_NOCTTY);
             if (slave < 0) _exit(127);
             struct termios mode;
             if (tcgetattr(slave, &mode) == 0) {
@@ -154,6 +156,7 @@ static ENGINE engine_spawn(std::string dir, int terminal) {
     close(out_pipe[1]);
     e.pid = pid;
     e.in_fd = terminal ? master : in_pipe[1];
+    e.terminal = terminal;
     e.out_fd = out_pipe[0];
     return e;
 }
@@ -191,9 +194,22 @@ int engine_wait_for(ENGINE &e, const std::string &pattern, int timeout_ms, size_
 }
 
 int engine_finish(ENGINE &e, int timeout_ms) {
+    char buf[65536];
+    if (e.terminal) {
+        auto grace = std::chrono::steady_clock::now() + std::chrono::milliseconds(3000);
+        for (;;) {
+            int left = (int)std::chrono::duration_cast<std::chrono::milliseconds>(grace - std::chrono::steady_clock::now())
+                           .count();
+            if (left <= 0) break;
+            struct pollfd p = {e.out_fd, POLLIN, 0};
+            if (poll(&p, 1, left) <= 0) continue;
+            ssize_t r = read(e.out_fd, buf, sizeof buf);
+            if (r <= 0) break;  // the engine has ended
+            e.out.append(buf, (size_t)r);
+        }
+    }
     close(e.in_fd);
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-    char buf[65536];
     for (;;) {
         int left = (int)std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now())
                        .count();

@@ -34,6 +34,7 @@ struct ENGINE {
     int out_fd;
     std::string out;  // everything read so far
     std::string dir;
+    int terminal;     // standard input is a pseudo-terminal
 };
 
 ENGINE engine_start(std::string dir = "");
@@ -45,4 +46,6 @@ void engine_send(ENGINE &e, const std::string &text);
 // milliseconds waited, or -1 after `timeout_ms`.
 int engine_wait_for(ENGINE &e, const std::string &pattern, int timeout_ms, size_t from = 0);
 // Closes standard input and waits for the exit; returns the status (-1: killed).
+// At a terminal, lines not yet read are lost when the terminal closes, so the
+// engine is first given a few seconds to end by itself.
 int engine_finish(ENGINE &e, int timeout_ms = 30000);
