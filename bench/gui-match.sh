@@ -9,6 +9,19 @@
 #   uci     XBoard runs VEK as a UCI engine (-fUCI) through polyglot, which
 #           talks xboard to XBoard and UCI to VEK; polyglot opens with "uci",
 #           which VEK's console understands.
+#   options as uci, with VEK's engine options set the way a GUI user sets
+#           them, through polyglot's option features: XBoard's -firstOptions
+#           gives the book file (a book VEK builds from tests/data/games.pgn),
+#           OwnBook and the parameter file (params/tuned.ini), and XBoard's
+#           hash size goes out as "memory", which polyglot turns into the UCI
+#           Hash option. There is no VEK.ini. polyglot's log must show the
+#           setoption lines and VEK's log the book at work.
+#   retract one native xboard game (-defaultHashSize, so XBoard sends
+#           "memory") in which a person plays Black for two moves, typed into
+#           XBoard through xdotool, takes the second back with Retract Move
+#           (Ctrl-X, so XBoard sends "remove"), plays another, and hands the
+#           game to fairymax with Two Machines (Ctrl-T), which plays it to its
+#           end at 0:30 + 0.2 s.
 #
 # Every game is then checked: the PGN holds as many games as were asked for,
 # each with a real result and a reason that ends a game by the rules (mate,
@@ -24,14 +37,15 @@
 #   -g N      games per run, colours alternating (default 4)
 #   -t TC     XBoard time control, minutes[:seconds] for the game (default 0:10)
 #   -i SEC    increment per move in seconds (default 0.1)
-#   -r RUNS   which runs, comma separated: xboard,uci (default both)
+#   -r RUNS   which runs, comma separated: xboard,uci,options,retract
+#             (default all four; the retract run is always one game)
 #   -T SEC    time limit for one run (default 120 per game + 60)
 #   -b FILE   use this VEK binary instead of building build/release/vek
 #   -p        no pondering (XBoard sends "easy" instead of "hard")
 #   -k        keep the scratch directory even when every check passes
 #   -h        this text
 #
-# Packages it needs (xboard, xvfb, fairymax, polyglot) are installed with
+# Packages it needs (xboard, xvfb, fairymax, polyglot, xdotool) are installed with
 # apt-get when they are missing.
 
 set -u
@@ -39,7 +53,7 @@ set -u
 GAMES=4
 TC=0:10
 INC=0.1
-RUNS=xboard,uci
+RUNS=xboard,uci,options,retract
 RUN_TIMEOUT=
 VEK_BIN=
 PONDER=1
@@ -68,6 +82,8 @@ REPO=$(cd "$(dirname "$0")/.." && pwd)
 XBOARD=/usr/games/xboard
 FAIRYMAX=/usr/games/fairymax
 POLYGLOT=/usr/games/polyglot
+RETRACT_TC=0:30
+RETRACT_INC=0.2
 
 log() { printf '%s\n' "gui-match: $*"; }
 
@@ -79,6 +95,7 @@ install_missing() {
     command -v Xvfb >/dev/null 2>&1 || need+=(xvfb)
     [ -x "$FAIRYMAX" ] || need+=(fairymax)
     [ -x "$POLYGLOT" ] || need+=(polyglot)
+    command -v xdotool >/dev/null 2>&1 || need+=(xdotool)
     [ ${#need[@]} -eq 0 ] && return 0
     log "installing ${need[*]}"
     local sudo=
@@ -149,7 +166,63 @@ log "Xvfb on :$DISPLAY_NUM, scratch $SCRATCH"
 # ---------------------------------------------------------------- one run
 
 # Results of the checks, filled by check_run.
-declare -A RUN_SUMMARY RUN_PROBLEMS RUN_SECONDS
+declare -A RUN_SUMMARY RUN_PROBLEMS RUN_SECONDS BOOK_MOVES HASH_SET
+
+# make_book DIR: DIR/book.bin, built by VEK itself from the suite's games.
+make_book() {
+    local dir=$1
+    cp "$REPO/tests/data/games.pgn" "$dir/book-games.pgn" || return 1
+    ( cd "$dir" && printf 'bookc book-games.pgn book.bin 1 16 -1\nexit\n' | "$SCRATCH/vek" >book-build.log 2>&1 )
+    rm -f "$dir/logfile.txt"
+    [ -s "$dir/book.bin" ] || { log "could not build the book, see $dir/book-build.log"; return 1; }
+}
+
+# wait_for FILE PATTERN COUNT SECONDS: until FILE holds COUNT lines matching
+# PATTERN (extended regular expression); 1 when the time runs out.
+wait_for() {
+    local file=$1 pattern=$2 count=$3 limit=$4 start=$SECONDS
+    while [ "$(grep -a -c -E "$pattern" "$file" 2>/dev/null || true)" -lt "$count" ]; do
+        [ $((SECONDS - start)) -ge "$limit" ] && { echo "gave up waiting for $count x '$pattern' in $file"; return 1; }
+        sleep 0.2
+    done
+}
+
+# The person of the retract run, at XBoard's board: Black's moves are typed
+# into the board window (XBoard opens its move type-in box), Ctrl-X is Retract
+# Move, Ctrl-T Two Machines and Ctrl-Q Exit. a6 and h6 are legal after any
+# first moves of White. Everything it does is noted in driver.log.
+drive_retract() {
+    local dir=$1 debug=$1/debug.log window=
+    export DISPLAY=":$DISPLAY_NUM"
+    local i
+    for i in $(seq 100); do
+        window=$(xdotool search --name ' vs\. ' 2>/dev/null | head -n 1)
+        [ -n "$window" ] && break
+        sleep 0.2
+    done
+    [ -n "$window" ] || { echo "no game window"; return 1; }
+    echo "game window $window"
+    keys() { xdotool windowfocus "$window"; sleep 0.3; "$@"; }
+    play() { keys xdotool type --delay 80 "$1"; sleep 0.3; xdotool key Return; echo "typed $1"; }
+    wait_for "$debug" '<first : move ' 1 60 || return 1
+    play a6
+    wait_for "$debug" '<first : move ' 2 60 || return 1
+    sleep 1
+    keys xdotool key ctrl+x
+    echo "Retract Move"
+    wait_for "$debug" '>first : remove' 1 20 || return 1
+    sleep 1
+    play h6
+    wait_for "$debug" '<first : move ' 3 60 || return 1
+    sleep 0.5
+    keys xdotool key ctrl+t
+    echo "Two Machines"
+    # The game is saved when it ends; then XBoard is told to exit.
+    wait_for "$dir/games.pgn" '^\[Result ' 1 "$RUN_TIMEOUT" || return 1
+    sleep 2
+    keys xdotool key ctrl+q
+    echo "Exit"
+}
 
 # run_match NAME: plays the match of one run in $SCRATCH/NAME.
 run_match() {
@@ -168,9 +241,10 @@ exit "$status"
 WRAPPER
     chmod +x "$dir/vek/vek-run"
 
+    local games=$GAMES tc=$TC inc=$INC
+    [ "$name" = retract ] && { games=1; tc=$RETRACT_TC; inc=$RETRACT_INC; }
     local args=(
-        -matchGames "$GAMES"
-        -timeControl "$TC" -timeIncrement "$INC"
+        -timeControl "$tc" -timeIncrement "$inc"
         -autoCallFlag true
         -popupExitMessage false -popupMoveErrors false
         -saveSettingsOnExit false
@@ -188,13 +262,29 @@ WRAPPER
         -secondComputerString ""
     )
     if [ "$PONDER" -eq 1 ]; then args+=(-ponderNextMove true); else args+=(-ponderNextMove false); fi
-    if [ "$name" = uci ]; then
+    if [ "$name" = retract ]; then
+        # A game against a person: VEK plays White, the driver below types Black's moves.
+        args+=(-initialMode MachineWhite -defaultHashSize 64)
+    else
+        args+=(-matchGames "$games")
+    fi
+    if [ "$name" = uci ] || [ "$name" = options ]; then
         # XBoard starts polyglot itself for a UCI engine; its log shows the UCI side.
         args+=(-firstIsUCI true
                -adapterCommand "$POLYGLOT -noini -log true -lf \"$dir/polyglot.log\" -ec \"%fcp\" -ed \"%fd\"")
     fi
+    if [ "$name" = options ]; then
+        rm -f "$dir/vek/VEK.ini"
+        make_book "$dir/vek" || return
+        cp "$REPO/params/tuned.ini" "$dir/vek/tuned.ini"
+        # Option features of polyglot (VEK's UCI options passed on as option=
+        # features), set by XBoard when the engine starts; XBoard's hash size
+        # reaches polyglot as memory, which it sends on as the Hash option.
+        args+=(-firstOptions "OwnBook=1,Book File=$dir/vek/book.bin,Parameter File=$dir/vek/tuned.ini"
+               -defaultHashSize 64)
+    fi
 
-    log "run $name: $GAMES games, $TC + $INC s, pondering $([ "$PONDER" -eq 1 ] && echo on || echo off), limit ${RUN_TIMEOUT}s"
+    log "run $name: $games games, $tc + $inc s, pondering $([ "$PONDER" -eq 1 ] && echo on || echo off), limit ${RUN_TIMEOUT}s"
     local start=$SECONDS
     # XBoard leads a process group of its own, so that it and the engines it
     # started can be ended together when the run hangs.
@@ -203,6 +293,11 @@ WRAPPER
         >"$dir/xboard.out" 2>&1 &
     local pid=$!
     ACTIVE_PGID=$pid
+    local driver=
+    if [ "$name" = retract ]; then
+        drive_retract "$dir" >"$dir/driver.log" 2>&1 &
+        driver=$!
+    fi
     local timed_out=0
     while kill -0 "$pid" 2>/dev/null; do
         if [ $((SECONDS - start)) -ge "$RUN_TIMEOUT" ]; then
@@ -217,6 +312,10 @@ WRAPPER
     fi
     wait "$pid" 2>/dev/null
     local status=$?
+    if [ -n "$driver" ]; then
+        kill "$driver" 2>/dev/null
+        wait "$driver" 2>/dev/null
+    fi
     # Whatever XBoard left of its group (an engine that did not quit) goes too.
     if kill -0 -- "-$pid" 2>/dev/null; then
         sleep 2
@@ -290,6 +389,8 @@ check_run() {
     local name=$1 dir=$SCRATCH/$1
     local problems=() summary=""
     local pgn=$dir/games.pgn debug=$dir/debug.log vlog=$dir/vek/logfile.txt
+    local games=$GAMES
+    [ "$name" = retract ] && games=1
 
     [ "$(cat "$dir/timed_out")" -eq 1 ] && problems+=("the run did not end within ${RUN_TIMEOUT}s (hang?)")
     local st
@@ -315,7 +416,7 @@ check_run() {
             [ "$res" != "$tag" ] && problems+=("game $n: the moves end in '$res', the Result tag says '$tag'")
             good_reason "$reason" || problems+=("game $n ended by '$reason'")
         done < <(pgn_games "$pgn")
-        [ "$played" -ne "$GAMES" ] && problems+=("$played of $GAMES games were saved")
+        [ "$played" -ne "$games" ] && problems+=("$played of $games games were saved")
     fi
 
     # What XBoard saw go wrong with either engine.
@@ -333,7 +434,7 @@ check_run() {
         local hits
         hits=$(grep -a -n -E '^(Illegal move|No move\.|Usage: |tellusererror|Line too long)' "$vlog" | head -n 20)
         [ -n "$hits" ] && problems+=("VEK's logfile.txt:"$'\n'"$(sed 's/^/      /' <<<"$hits")")
-        if [ "$name" = uci ]; then
+        if [ "$name" = uci ] || [ "$name" = options ]; then
             grep -a -q -E '(^|[ .])uci$' "$vlog" || problems+=("VEK's log shows no 'uci' line: the run did not go through UCI")
             grep -a -q '^bestmove ' "$vlog" || problems+=("VEK never answered with a bestmove")
         else
@@ -359,8 +460,36 @@ check_run() {
         problems+=("VEK's exit was not seen (it was killed, or never started)")
     fi
 
-    # Polyglot's complaints about the engine, in the UCI run.
-    if [ "$name" = uci ]; then
+    # The options run: every option reached VEK through polyglot, VEK took
+    # them without a complaint, and the book and its own VEK.ini-less start
+    # show in its log.
+    if [ "$name" = options ]; then
+        local plog=$dir/polyglot.log want
+        for want in 'setoption name Hash value [0-9]+' "setoption name Book File value $dir/vek/book.bin" \
+                    'setoption name OwnBook value true' "setoption name Parameter File value $dir/vek/tuned.ini"; do
+            grep -a -q -E "Adapter->Engine: $want\$" "$plog" 2>/dev/null || problems+=("polyglot never sent '$want'")
+            grep -a -q -E "^$want\$" "$vlog" 2>/dev/null || problems+=("VEK's log does not show '$want'")
+        done
+        [ -e "$dir/vek/VEK.ini" ] && problems+=("VEK.ini exists in the engine's directory")
+        local complaints
+        complaints=$(grep -a -n -E 'cannot open|no evalparam line|not enough memory|No such option' "$vlog" | head -n 5)
+        [ -n "$complaints" ] && problems+=("VEK refused an option:"$'\n'"$(sed 's/^/      /' <<<"$complaints")")
+        BOOK_MOVES[$name]=$(grep -a -c -E ': games=[0-9]+ winp=' "$vlog")
+        [ "${BOOK_MOVES[$name]}" -gt 0 ] || problems+=("VEK's log shows no book probe with moves: the book was not used")
+        HASH_SET[$name]=$(grep -a -o -E 'setoption name Hash value [0-9]+' "$vlog" | tail -n 1)
+    fi
+    # The retract run: XBoard sized the tables and took a move back.
+    if [ "$name" = retract ]; then
+        grep -a -q -E '^>first : memory [0-9]+' "$debug" || problems+=("XBoard sent no memory command")
+        grep -a -q -E '^memory [0-9]+$' "$vlog" || problems+=("VEK's log shows no memory line")
+        grep -a -q -E '>first : remove' "$debug" || problems+=("XBoard sent no remove (Retract Move): $(tail -n 3 "$dir/driver.log" | tr '\n' ';')")
+        grep -a -q -E '^remove$' "$vlog" || problems+=("VEK's log shows no remove line")
+        grep -a -q '^Two Machines$' "$dir/driver.log" || problems+=("the game was never handed to the engines: $(tail -n 3 "$dir/driver.log" | tr '\n' ';')")
+        HASH_SET[$name]=$(grep -a -o -E '^memory [0-9]+' "$vlog" | tail -n 1)
+    fi
+
+    # Polyglot's complaints about the engine, in the UCI runs.
+    if [ "$name" = uci ] || [ "$name" = options ]; then
         if [ -s "$dir/polyglot.log" ]; then
             # Its own alarms, and an end of the engine's output before it was told to quit.
             local hits
@@ -380,7 +509,7 @@ check_run() {
             notes+=("XBoard did not take VEK's ping feature, it read: $(grep -a -m1 '<first : .*feature ping=1' "$debug")")
         fi
     fi
-    if [ "$name" = uci ] && [ -s "$dir/polyglot.log" ]; then
+    if { [ "$name" = uci ] || [ "$name" = options ]; } && [ -s "$dir/polyglot.log" ]; then
         if ! grep -a -q 'Engine->Adapter: id name' "$dir/polyglot.log"; then
             notes+=("polyglot did not see VEK's id name line, it read: $(grep -a -m1 'Engine->Adapter: .*id name' "$dir/polyglot.log")")
         fi
@@ -388,7 +517,7 @@ check_run() {
 
     # How often VEK searched on the opponent's time.
     local ponders=0
-    if [ "$name" = uci ]; then
+    if [ "$name" = uci ] || [ "$name" = options ]; then
         ponders=$(grep -a -c 'Adapter->Engine: go ponder' "$dir/polyglot.log" 2>/dev/null)
     else
         ponders=$(grep -a -c '^Hint: ' "$vlog" 2>/dev/null)
@@ -402,6 +531,8 @@ check_run() {
     local points
     points=$(awk -v w=$wins -v d=$draws 'BEGIN { printf "%g", w + d / 2 }')
     RUN_SUMMARY[$name]="${summary}  VEK: +$wins =$draws -$losses ($points/$played), lowest clock before a VEK move $low, ponder searches ${ponders:-0}, ${RUN_SECONDS[$name]}s"
+    [ -n "${HASH_SET[$name]:-}" ] && RUN_SUMMARY[$name]+=$'\n'"  tables: ${HASH_SET[$name]}"
+    [ -n "${BOOK_MOVES[$name]:-}" ] && RUN_SUMMARY[$name]+=$'\n'"  book: ${BOOK_MOVES[$name]} book moves listed by VEK's probes"
     local text=""
     local p
     for p in "${notes[@]}"; do text+="  note: $p"$'\n'; done
@@ -415,8 +546,8 @@ failed=0
 IFS=, read -r -a run_list <<<"$RUNS"
 for name in "${run_list[@]}"; do
     case $name in
-        xboard|uci) ;;
-        *) log "unknown run '$name' (xboard or uci)"; exit 2 ;;
+        xboard|uci|options|retract) ;;
+        *) log "unknown run '$name' (xboard, uci, options or retract)"; exit 2 ;;
     esac
     run_match "$name"
     check_run "$name"
@@ -425,7 +556,12 @@ done
 echo
 echo "==== gui-match summary ($GAMES games per run, $TC + $INC s, VEK against fairymax)"
 for name in "${run_list[@]}"; do
-    echo "-- $name run$([ "$name" = uci ] && echo ' (XBoard - polyglot - VEK over UCI)' || echo ' (XBoard - VEK over the xboard protocol)')"
+    case $name in
+        uci) echo "-- uci run (XBoard - polyglot - VEK over UCI)" ;;
+        options) echo "-- options run (XBoard - polyglot - VEK over UCI, options set through polyglot's features)" ;;
+        retract) echo "-- retract run (XBoard - VEK over the xboard protocol, memory from XBoard, a person's Retract Move, then fairymax)" ;;
+        *) echo "-- xboard run (XBoard - VEK over the xboard protocol)" ;;
+    esac
     printf '%s\n' "${RUN_SUMMARY[$name]}"
     if [ -n "${RUN_PROBLEMS[$name]}" ]; then
         printf '%s' "${RUN_PROBLEMS[$name]}"
