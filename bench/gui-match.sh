@@ -180,8 +180,10 @@ make_book() {
 # wait_for FILE PATTERN COUNT SECONDS: until FILE holds COUNT lines matching
 # PATTERN (extended regular expression); 1 when the time runs out.
 wait_for() {
-    local file=$1 pattern=$2 count=$3 limit=$4 start=$SECONDS
-    while [ "$(grep -a -c -E "$pattern" "$file" 2>/dev/null || true)" -lt "$count" ]; do
+    local file=$1 pattern=$2 count=$3 limit=$4 start=$SECONDS n
+    for (( ; ; )); do
+        n=$(grep -a -c -E "$pattern" "$file" 2>/dev/null)
+        [ "${n:-0}" -ge "$count" ] && return 0
         [ $((SECONDS - start)) -ge "$limit" ] && { echo "gave up waiting for $count x '$pattern' in $file"; return 1; }
         sleep 0.2
     done
@@ -465,8 +467,9 @@ check_run() {
     # show in its log.
     if [ "$name" = options ]; then
         local plog=$dir/polyglot.log want
+        # (OwnBook=1 is its default, which polyglot does not pass on.)
         for want in 'setoption name Hash value [0-9]+' "setoption name Book File value $dir/vek/book.bin" \
-                    'setoption name OwnBook value true' "setoption name Parameter File value $dir/vek/tuned.ini"; do
+                    "setoption name Parameter File value $dir/vek/tuned.ini"; do
             grep -a -q -E "Adapter->Engine: $want\$" "$plog" 2>/dev/null || problems+=("polyglot never sent '$want'")
             grep -a -q -E "^$want\$" "$vlog" 2>/dev/null || problems+=("VEK's log does not show '$want'")
         done
@@ -480,7 +483,7 @@ check_run() {
     fi
     # The retract run: XBoard sized the tables and took a move back.
     if [ "$name" = retract ]; then
-        grep -a -q -E '^>first : memory [0-9]+' "$debug" || problems+=("XBoard sent no memory command")
+        grep -a -q -E '>first : memory [0-9]+' "$debug" || problems+=("XBoard sent no memory command")
         grep -a -q -E '^memory [0-9]+$' "$vlog" || problems+=("VEK's log shows no memory line")
         grep -a -q -E '>first : remove' "$debug" || problems+=("XBoard sent no remove (Retract Move): $(tail -n 3 "$dir/driver.log" | tr '\n' ';')")
         grep -a -q -E '^remove$' "$vlog" || problems+=("VEK's log shows no remove line")

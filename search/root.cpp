@@ -130,6 +130,16 @@ static void print_ics_line() {
     print("\n");
 }
 
+// A timed search that has found a mate for the side to move, with the
+// iterations well past its length, is done: deeper ones only show the same
+// mate at ever greater depths, up to the 128 plies of the last, and spend the
+// clock on it. Depth, node and test searches run as they are told.
+static int mate_is_settled(int best) {
+    if (shell.engine_state != ENGINE_THINKING || depth_limit != 0 || node_limit != 0 || best < 32639) return 0;
+    int plies_to_mate = 32767 - best;
+    return iteration_depth / 4 >= 2 * plies_to_mate + 2;
+}
+
 // Searches the root move just made, with a scout first once a move has finished.
 static int search_root_move(int alpha) {
     int depth = iteration_depth - 4;
@@ -226,6 +236,7 @@ void search_root() {
         // A first iteration stopped before any root move finished has no score or line to show.
         if (alpha != -32767 || iteration_depth > 4) print_search_line(score, 0);
         if (stopped || stop_test()) break;
+        if (mate_is_settled(best)) break;
         if (shell.engine_state == ENGINE_TESTING && solution_check(pv[0][0], iteration_depth)) break;
         iteration_depth += 4;
         if (iteration_depth > 512) break;
