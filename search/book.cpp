@@ -499,6 +499,14 @@ static int book_probe_listing(int mark) {
 
 int book_probe() { return book_probe_listing(0); }
 
+int book_moves(BOOK_CHOICE *choices) {
+    if (!book_file) return 0;
+    build_root_list();
+    int count = book_kind == BOOK_KIND_POLYGLOT ? book_polyglot_choices() : book_vek_choices();
+    memcpy(choices, book_choices, (size_t)count * sizeof *choices);
+    return count;
+}
+
 // Where in the game the book was last asked, to tell a new game from the next
 // move of the same one.
 static HASHKEY book_game_start = 0;

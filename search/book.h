@@ -120,6 +120,9 @@ int book_moves(BOOK_CHOICE *choices, BOOK_RECORD *records);
 // Lists the book moves of the current position and puts one, drawn at random
 // weighted by games, into pv[0][0]. Returns 0 (pv untouched) when there is none.
 int book_probe();
+// The book moves of the current position, in the order a probe lists them,
+// without drawing one (room for ROOT_MOVES_MAX); the root list is rebuilt.
+int book_moves(BOOK_CHOICE *choices);
 // The probe of a game's search: none once the book is off, past its depth or
 // after BOOK_MISSES_MAX misses in a row in this game.
 int book_probe_game();

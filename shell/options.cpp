@@ -32,12 +32,27 @@ static void apply_ponder(const char *value) { shell.ponder_on = is_true(value); 
 
 static void apply_own_book(const char *value) { book_on = is_true(value); }
 
+// As bookl: a regular file of VEK's or Polyglot's kind; an empty name closes
+// the book.
 static void apply_book_file(const char *value) {
     if (!*value) {
-        book_close();
+        book_use_file(nullptr, BOOK_KIND_VEK_TABLE, 0);
         return;
     }
-    if (!book_open(value)) option_error("cannot open the book file %s: no book is open", value);
+    struct stat st;
+    FILE *file = stat(value, &st) == 0 && S_ISREG(st.st_mode) ? fopen(value, "rb") : nullptr;
+    if (!file) {
+        option_error("cannot open the book file %s: the open book stays", value);
+        return;
+    }
+    long long records = 0;
+    int kind = book_kind_of(file, &records);
+    if (kind < 0) {
+        fclose(file);
+        option_error("%s is neither a VEK nor a Polyglot book: the open book stays", value);
+        return;
+    }
+    book_use_file(file, kind, records);
 }
 
 // One line of a parameter file: an `evalparam` line with a row number of the

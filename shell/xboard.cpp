@@ -3,6 +3,7 @@
 
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 
 #include "base/clock.h"
 #include "base/print.h"
@@ -103,15 +104,24 @@ void cmd_hint() {
 }
 
 // The book's moves for the position, as lines starting with a blank and
-// ended by an empty line.
+// ended by an empty line. A search may be running: its root list is kept.
 void cmd_bk() {
+    static ROOT_MOVE saved_moves[ROOT_MOVES_MAX];
     static BOOK_CHOICE choices[ROOT_MOVES_MAX];
-    static BOOK_RECORD records[ROOT_MOVES_MAX];
-    int count = book_moves(choices, records);
+    int saved_count = root_count, saved_next = root_next;
+    memcpy(saved_moves, root_moves, (size_t)saved_count * sizeof *saved_moves);
+    int count = book_moves(choices);
+    memcpy(root_moves, saved_moves, (size_t)saved_count * sizeof *saved_moves);
+    root_count = saved_count;
+    root_next = saved_next;
     if (count == 0) print(" no book moves\n");
-    for (int i = 0; i < count; i++)
-        print(" %M %i games, score %.1f%%\n", choices[i].move, choices[i].games,
-              (2.0 * records[i].wins + records[i].draws) * 100.0 / choices[i].games * 0.5);
+    for (int i = 0; i < count; i++) {
+        const BOOK_CHOICE &c = choices[i];
+        if (c.wins + c.losses + c.draws == 0)
+            print(" %M weight %i\n", c.move, c.games);  // a Polyglot book
+        else
+            print(" %M %i games, score %.1f%%\n", c.move, c.games, (2.0 * c.wins + c.draws) * 100.0 / c.games * 0.5);
+    }
     print("\n");
 }
 

@@ -150,7 +150,7 @@ TEST(UciOptions, BookFileAndOwnBook) {
         EXPECT_NE(t.out.find("bestmove "), std::string::npos) << t.out;
     }
     TRANSCRIPT t = run_engine("uci\nsetoption name Book File value no such.bin\nisready\nquit\n", dir);
-    EXPECT_NE(t.out.find("info string cannot open the book file no such.bin: no book is open\nreadyok\n"),
+    EXPECT_NE(t.out.find("info string cannot open the book file no such.bin: the open book stays\nreadyok\n"),
               std::string::npos)
         << t.out;
 }
@@ -221,7 +221,7 @@ TEST(XboardOptions, FeaturesSetTheSameOptions) {
               " d4 1 games, score 0.0%\n e4 2 games, score 75.0%\n\n"
               " no book moves\n\n"
               "Error (unknown option): Nonsense\n"
-              "tellusererror cannot open the book file missing.bin: no book is open\n"
+              "tellusererror cannot open the book file missing.bin: the open book stays\n"
               "Error (bad memory size): lots\n"
               "pong 9\n");
     EXPECT_EQ(t.status, 0);
