@@ -339,13 +339,20 @@ TEST(ConsoleInput, QuitAndMovesInAnyNotation) {
 // A 256 MB table holds a short search with room to spare; read as bytes, the
 // same words gave a table of eight buckets, full at once.
 TEST(ConsoleInput, HashSizeWordsAsTheManualSays) {
-    TRANSCRIPT t = run_engine(
-        "hash trans 256m\nsetboard r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3\nst 1\ngo\nexit\n");
-    EXPECT_NE(t.out.find("trans hash size set to 256m\n"), std::string::npos) << t.out;
-    std::smatch full;
-    ASSERT_TRUE(std::regex_search(t.out, full, std::regex("full=([0-9.]+)%"))) << t.out;
-    EXPECT_LT(std::stod(full[1]), 5.0) << t.out;
-    EXPECT_GT(std::stod(full[1]), 0.0) << t.out;
+    struct {
+        const char *size;
+        double low, high;  // the fill after the search, percent
+    } cases[] = {{"256m", 0.0, 5.0}, {"256", 100.0, 100.0}};
+    for (auto &c : cases) {
+        TRANSCRIPT t = run_engine(std::string("hash trans ") + c.size +
+                                  "\nsetboard r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3\nst 1\n"
+                                  "go\nexit\n");
+        EXPECT_NE(t.out.find(std::string("trans hash size set to ") + c.size + "\n"), std::string::npos) << t.out;
+        std::smatch full;
+        ASSERT_TRUE(std::regex_search(t.out, full, std::regex("full=([0-9.]+)%"))) << t.out;
+        EXPECT_GE(std::stod(full[1]), c.low) << t.out;
+        EXPECT_LE(std::stod(full[1]), c.high) << t.out;
+    }
     dispatch("hash trans 256m");
     EXPECT_EQ(trans_table.bucket_count, 256u * 1048576 / 32);
     dispatch("hash trans 1M");
