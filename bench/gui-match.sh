@@ -521,7 +521,7 @@ check_run() {
     # How often VEK searched on the opponent's time.
     local ponders=0
     if [ "$name" = uci ] || [ "$name" = options ]; then
-        ponders=$(grep -a -c 'Adapter->Engine: go ponder' "$dir/polyglot.log" 2>/dev/null)
+        ponders=$(grep -a -c -E 'Adapter->Engine: go( .*)? ponder' "$dir/polyglot.log" 2>/dev/null)
     else
         ponders=$(grep -a -c '^Hint: ' "$vlog" 2>/dev/null)
     fi
