@@ -133,6 +133,7 @@ static const COMMAND analysis_table[] = {
     {"new", nullptr, 1, cmd_new},
     {"setboard", nullptr, 1, cmd_setboard},
     {"undo", nullptr, 1, cmd_undo},
+    {"quit", nullptr, 0, cmd_quit},  // a GUI that closes during analysis
     {nullptr, nullptr, 0, nullptr}};
 
 // Tuning table (MODE_TUNE): `exit` is always refused as busy while tuning runs,

@@ -323,6 +323,13 @@ TEST(ConsoleInput, QuitAndMovesInAnyNotation) {
     TRANSCRIPT t = run_engine("quit\ndisplay\n");
     EXPECT_EQ(after_banner(t.out), "(vek)1. ");
     EXPECT_EQ(t.status, 0);
+    // In analysis too, at the console and under xboard.
+    for (const char *input : {"analyze\nquit\ndisplay\n", "xboard\nanalyze\nquit\nundo\n"}) {
+        t = run_engine(input);
+        EXPECT_EQ(t.out.find("quit"), std::string::npos) << t.out;
+        EXPECT_EQ(t.out.find("+-----"), std::string::npos) << t.out;
+        EXPECT_EQ(t.status, 0);
+    }
     struct {
         const char *notation, *moves, *history;
     } cases[] = {
