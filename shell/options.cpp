@@ -32,6 +32,10 @@ static void apply_ponder(const char *value) { shell.ponder_on = is_true(value); 
 
 static void apply_own_book(const char *value) { book_on = is_true(value); }
 
+static void apply_book_best_move(const char *value) { book_settings.best = is_true(value); }
+
+static void apply_book_depth(const char *value) { book_settings.depth = atoi(value); }
+
 // As bookl: a regular file of VEK's or Polyglot's kind; an empty name closes
 // the book.
 static void apply_book_file(const char *value) {
@@ -139,6 +143,8 @@ static const ENGINE_OPTION option_table[] = {
     {"Ponder", OPTION_CHECK, OPTION_UCI, "true", 0, 0, apply_ponder},
     {"OwnBook", OPTION_CHECK, OPTION_UCI | OPTION_XBOARD, "true", 0, 0, apply_own_book},
     {"Book File", OPTION_FILE, OPTION_UCI | OPTION_XBOARD, "", 0, 0, apply_book_file},
+    {"Book Best Move", OPTION_CHECK, OPTION_UCI | OPTION_XBOARD, "false", 0, 0, apply_book_best_move},
+    {"Book Depth", OPTION_SPIN, OPTION_UCI | OPTION_XBOARD, "0", 0, 1000, apply_book_depth},
     {"Parameter File", OPTION_FILE, OPTION_UCI | OPTION_XBOARD, "", 0, 0, apply_parameter_file},
     {"Threads", OPTION_SPIN, OPTION_UCI, "1", 1, 1, apply_threads},
     {"Move Overhead", OPTION_SPIN, OPTION_UCI | OPTION_XBOARD, "0", 0, 5000, apply_move_overhead},

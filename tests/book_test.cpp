@@ -637,7 +637,7 @@ TEST(BookCommands, LoadAndProbeAtTheConsole) {
     size_t line = out.find("\n0 0 0 0 (d4=1 e4=4)\nmove ");
     EXPECT_NE(line, std::string::npos) << out;
     EXPECT_TRUE(out.find("move d4\n", line) != std::string::npos || out.find("move e4\n", line) != std::string::npos);
-    EXPECT_EQ(out.find("Depth"), std::string::npos) << out;
+    EXPECT_EQ(out.find("Depth", line), std::string::npos) << out;  // no search after the book move
 }
 
 // Without a seed each run draws its own moves: two runs of forty draws from

@@ -106,6 +106,17 @@ TEST(UciOptions, ButtonsChecksSpinsAndUnknownNames) {
     EXPECT_EQ(book_on, 0);
     dispatch("setoption name OwnBook value true");
     EXPECT_EQ(book_on, 1);
+    // The book's own settings, as `book best|weighted|depth N` sets them.
+    dispatch("setoption name Book Best Move value true");
+    EXPECT_EQ(book_settings.best, 1);
+    dispatch("setoption name Book Depth value 6");
+    EXPECT_EQ(book_settings.depth, 6);
+    dispatch("setoption name Book Depth value 1001");  // out of range: as it was
+    EXPECT_EQ(book_settings.depth, 6);
+    dispatch("setoption name Book Best Move value false");
+    dispatch("setoption name Book Depth value 0");
+    EXPECT_EQ(book_settings.best, 0);
+    EXPECT_EQ(book_settings.depth, 0);
     // Move Overhead comes off the clock before the time is shared out.
     dispatch("setoption name Move Overhead value 640");
     EXPECT_EQ(move_overhead, 640);
