@@ -12,6 +12,7 @@
 #include "board/gameend.h"
 #include "board/makemove.h"
 #include "board/movegen.h"
+#include "search/book.h"
 #include "search/hash.h"
 #include "search/root.h"
 #include "shell/commands.h"
@@ -74,6 +75,7 @@ void cmd_history() {
 void cmd_new() {
     set_position(nullptr);
     clear_search_tables();
+    book_misses = 0;  // a new game asks the book again, wherever it starts
 }
 
 void cmd_undo() {

@@ -546,6 +546,11 @@ TEST_F(Book, GameProbesFollowTheSettings) {
     }
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(book_misses, 0);
+    // `new` (and UCI's ucinewgame) starts a new game outright, even when the
+    // next game's first probe comes at a later ply than the last one.
+    book_misses = BOOK_MISSES_MAX;
+    dispatch("new");
+    EXPECT_EQ(book_misses, 0);
 }
 
 // After a book move the next search has no score to compare with: it stops
