@@ -399,6 +399,13 @@ int move_text_shaped(const char *text) {
     return shaped;
 }
 
+int parse_move_fits(const char *text) {
+    MOVE found;
+    int shaped;
+    int fits = notation_match(text, &found, &shaped);
+    return shaped ? fits : -1;
+}
+
 int parse_move(char *text, int mode) {
     // Step 1.
     char *blank = strchr(text, ' ');

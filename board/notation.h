@@ -24,6 +24,10 @@ int parse_move(char *text, int mode);
 // 1 when the text up to its first blank has the shape of a move in some
 // notation (a square to go to), legal or not; protocol words have none.
 int move_text_shaped(const char *text);
+// How many legal moves a move text (without blanks) fits, read as parse_move
+// reads it: 0 for none, more than 1 when it is ambiguous, -1 when it has the
+// shape of no move at all.
+int parse_move_fits(const char *text);
 
 // The position as a diagram, the side to move marked (%B).
 const char *board_text(const BOARD *b);

@@ -1,6 +1,7 @@
 // The PGN reader: the line reader, the two scanning passes of `open` and the replay of `load`.
 #include "pgn/pgn.h"
 
+#include <cctype>
 #include <climits>
 #include <cstddef>
 #include <cstdlib>
@@ -12,6 +13,8 @@
 #include "board/board.h"
 #include "board/makemove.h"
 #include "board/notation.h"
+#include "pgn/find.h"
+#include "pgn/game.h"
 
 GAME_RECORD *game_db = nullptr;
 int game_count = 0;
@@ -232,13 +235,39 @@ static int pgn_is_result_marker(const char *token, size_t length) {
     }
 }
 
+static int pgn_is_file(char c) { return c >= 'a' && c <= 'h'; }
+static int pgn_is_rank(char c) { return c >= '1' && c <= '8'; }
+
+// A token shaped like a move in SAN, LSAN or coordinates (e4, Nbd2, exd5,
+// e8=Q, O-O, Ng1-f3, e7e8q), legal or not. Move numbers, annotations and the
+// pieces of an "e.p." are not.
+static int pgn_looks_like_move(const char *t, size_t n) {
+    if (n == 3 && (!memcmp(t, "O-O", 3) || !memcmp(t, "0-0", 3))) return 1;
+    if (n == 5 && (!memcmp(t, "O-O-O", 5) || !memcmp(t, "0-0-0", 5))) return 1;
+    if (n < 2 || n > 8) return 0;
+    size_t i = memchr("KQRBNP", t[0], 6) ? 1 : 0;
+    if (n >= i + 3 && memchr("QRBNqrbn", t[n - 1], 8)) {
+        n--;
+        if (t[n - 1] == '=') n--;
+    }
+    if (n < i + 2 || !pgn_is_file(t[n - 2]) || !pgn_is_rank(t[n - 1])) return 0;
+    n -= 2;
+    if (i < n && pgn_is_file(t[i])) i++;
+    if (i < n && pgn_is_rank(t[i])) i++;
+    if (i < n && (t[i] == 'x' || t[i] == ':' || t[i] == '-')) i++;
+    return i == n;
+}
+
 // 1 when the text holds a result marker as a main-line token. Tokens after
-// the marker do not matter: the game ends with it.
-static int pgn_scan_for_result(const char *text, size_t length, PGN_SCAN *scan) {
+// the marker do not matter: the game ends with it. The tokens before it that
+// look like moves are counted into *plies.
+static int pgn_scan_for_result(const char *text, size_t length, PGN_SCAN *scan, int32_t *plies) {
     size_t at = 0, token_length;
     const char *token;
-    while (pgn_next_token(text, length, &at, scan, &token, &token_length))
+    while (pgn_next_token(text, length, &at, scan, &token, &token_length)) {
         if (pgn_is_result_marker(token, token_length)) return 1;
+        if (pgn_looks_like_move(token, token_length)) ++*plies;
+    }
     return 0;
 }
 
@@ -248,13 +277,14 @@ static int pgn_scan_for_result(const char *text, size_t length, PGN_SCAN *scan) 
 static const struct {
     const char *name;
     size_t field;
+    size_t size;
 } PGN_TAG_FIELDS[] = {
-    {"Event", offsetof(GAME_RECORD, Event)}, {"Site", offsetof(GAME_RECORD, Site)},
-    {"Date", offsetof(GAME_RECORD, Date)},   {"Round", offsetof(GAME_RECORD, Round)},
-    {"White", offsetof(GAME_RECORD, White)}, {"Black", offsetof(GAME_RECORD, Black)},
-    {"Result", offsetof(GAME_RECORD, Result)}, {"FEN", offsetof(GAME_RECORD, FEN)},
+    {"Event", offsetof(GAME_RECORD, Event), 128}, {"Site", offsetof(GAME_RECORD, Site), 128},
+    {"Date", offsetof(GAME_RECORD, Date), 128},   {"Round", offsetof(GAME_RECORD, Round), 128},
+    {"White", offsetof(GAME_RECORD, White), 128}, {"Black", offsetof(GAME_RECORD, Black), 128},
+    {"Result", offsetof(GAME_RECORD, Result), 128}, {"FEN", offsetof(GAME_RECORD, FEN), 128},
+    {"ECO", offsetof(GAME_RECORD, ECO), sizeof(GAME_RECORD::ECO)},
 };
-enum { PGN_TAG_SIZE = 128 };
 
 static int pgn_is_name_separator(char c) { return c == ' ' || c == '=' || c == '"'; }
 
@@ -271,10 +301,10 @@ static void pgn_read_tag(const char *line, GAME_RECORD *record) {
     const char *value = quote + 1;
     const char *close = strchr(value, '"');
     size_t value_length = close ? (size_t)(close - value) : strlen(value);
-    if (value_length > PGN_TAG_SIZE - 1) value_length = PGN_TAG_SIZE - 1;
     for (const auto &tag : PGN_TAG_FIELDS) {
         if (strlen(tag.name) != name_length || memcmp(tag.name, name, name_length)) continue;
         char *field = (char *)record + tag.field;
+        if (value_length > tag.size - 1) value_length = tag.size - 1;
         memcpy(field, value, value_length);
         field[value_length] = 0;
         // The board follows the file's FEN tags as they are read.
@@ -340,18 +370,35 @@ static int pgn_machine_step(PGN_MACHINE *m, const PGN_PIECE *piece) {
 // ---------------------------------------------------------------------------
 // open
 
+// A tag line as PGN writes one: '[', a name, a blank and a quoted value.
+static int pgn_is_tag_line(const char *text, size_t length) {
+    size_t i = 1;
+    while (i < length && text[i] == ' ') i++;
+    size_t name = i;
+    while (i < length && (isalnum((unsigned char)text[i]) || text[i] == '_')) i++;
+    if (i == name || i >= length || text[i] != ' ') return 0;
+    while (i < length && text[i] == ' ') i++;
+    return i < length && text[i] == '"';
+}
+
+static int pgn_binary_seen;  // the last pass met a zero byte: no text file
+
 // One pass over the file. Counting (records nullptr) returns the number of
 // games that end in a result marker; recording fills at most `capacity`
 // records with their offsets and tags. A game's offset is the position after
 // the last move-text line of the game before it, so that a load starts in
-// the state between games.
+// the state between games. Text with neither a tag line nor a move before
+// its result marker is no game (a binary file is full of such "games").
 static int64_t pgn_pass(GAME_RECORD *records, int64_t capacity) {
     PGN_MACHINE m = {PGN_BETWEEN, 0, {0, 0, 0}};
     PGN_PIECE piece;
     int64_t games = 0, position = 0;
     GAME_RECORD *current = nullptr;
-    int line_is_moves = 0;
+    int line_is_moves = 0, has_tag = 0;
+    int32_t plies = 0;
+    pgn_binary_seen = 0;
     while (pgn_reader_next(&piece)) {
+        if (!pgn_binary_seen && memchr(piece.text, 0, piece.length)) pgn_binary_seen = 1;
         int kind = pgn_machine_step(&m, &piece);
         if (kind == PGN_LINE_GAME_START) {
             current = records && games < capacity ? &records[games] : nullptr;
@@ -359,14 +406,20 @@ static int64_t pgn_pass(GAME_RECORD *records, int64_t capacity) {
                 *current = GAME_RECORD{};  // it may hold tags of an unfinished game
                 current->offset = position;
             }
+            has_tag = 0;
+            plies = 0;
             kind = m.state == PGN_MOVES ? PGN_LINE_MOVES : PGN_LINE_TAG;
         }
         if (piece.first) line_is_moves = kind == PGN_LINE_MOVES;
         if (kind == PGN_LINE_TAG) {
+            if (!has_tag) has_tag = pgn_is_tag_line(piece.text, piece.length);
             char *line = current ? pgn_copy_piece(&piece) : nullptr;
             if (line) pgn_read_tag(line, current);
-        } else if (kind == PGN_LINE_MOVES && pgn_scan_for_result(piece.text, piece.length, &m.scan)) {
-            games++;
+        } else if (kind == PGN_LINE_MOVES && pgn_scan_for_result(piece.text, piece.length, &m.scan, &plies)) {
+            if (has_tag || plies > 0) {
+                if (current) current->plies = plies;
+                games++;
+            }
             current = nullptr;
             m.state = PGN_BETWEEN;
             m.skip_line = 1;
@@ -380,6 +433,7 @@ static int64_t pgn_pass(GAME_RECORD *records, int64_t capacity) {
 static const PGN_PIECE PGN_EMPTY_PIECE = {"", 0, 1, 1};
 
 static void pgn_close_database() {
+    find_forget();
     if (pgn_file) fclose(pgn_file);
     pgn_file = nullptr;
     free(game_db);
@@ -389,13 +443,15 @@ static void pgn_close_database() {
 
 int open_pgn(const char *name) {
     pgn_init_separators();
-    // Step 1. The old database never outlives its file.
-    pgn_close_database();
-    pgn_file = fopen(name, "rb");
-    if (!pgn_file) {
+    // Step 1. A file that cannot be opened leaves the database as it was;
+    // else the old database never outlives its file.
+    FILE *f = fopen(name, "rb");
+    if (!f) {
         print("%s: file not found.\n", name);
         return -1;
     }
+    pgn_close_database();
+    pgn_file = f;
     if (!pgn_reader_reset(0) || !pgn_copy_piece(&PGN_EMPTY_PIECE)) {
         print("Not enough memory to read %s.\n", name);
         pgn_close_database();
@@ -416,6 +472,8 @@ int open_pgn(const char *name) {
         }
     }
     game_count = (int)count;
+    if (pgn_binary_seen) print("%s holds binary data: it is no PGN text.\n", name);
+    if (count == 0) print("%s: no game found (no tag line and no move before a result).\n", name);
     print("%i games loaded.\n", game_count);
     if (count == 0) return 0;
 
@@ -439,6 +497,8 @@ int open_pgn(const char *name) {
 static int64_t loaded_plies = -1;
 static HASHKEY loaded_start_key, loaded_final_key;
 static char loaded_marker[8];
+
+void pgn_loaded_game_forget() { loaded_plies = -1; }
 
 int pgn_loaded_game_intact() {
     if (loaded_plies < 0 || game_moves_made() != loaded_plies || board.hashkey != loaded_final_key) return 0;
@@ -478,15 +538,54 @@ static int pgn_play_token(char *token) {
 
 enum { PGN_TOKEN_MAX = 15 };  // no move or result marker is longer
 
+static int pgn_replay(int number, REPLAY_CALLBACK callback, void *context, PGN_LOAD_CHECK *check);
+
+// Whether a token that is no legal move here was meant as one (e4, Nxe9,
+// Ke3, xyz), as against a move number, an annotation ($1, =, +-) or a
+// lone letter (N for a novelty), and if so why it cannot be played.
+static int pgn_failed_move_reason(const char *token, size_t length) {
+    char c = token[0];
+    int letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    if (!(letter && length >= 2) && !pgn_looks_like_move(token, length)) return 0;
+    if (length > PGN_TOKEN_MAX) return PGN_MOVE_UNREADABLE;
+    char text[PGN_TOKEN_MAX + 1];
+    memcpy(text, token, length);
+    text[length] = 0;
+    int kept = notation;
+    notation = NOTATION_SAN;
+    int fits = parse_move_fits(text);
+    if (fits < 0) {
+        notation = NOTATION_COORDINATE;
+        fits = parse_move_fits(text);
+    }
+    notation = kept;
+    if (fits < 0) return PGN_MOVE_UNREADABLE;
+    if (fits == 0) return PGN_MOVE_ILLEGAL;
+    if (fits > 1) return PGN_MOVE_AMBIGUOUS;
+    return 0;  // one legal move that did not fit on the game stack
+}
+
 void load_game(int number, REPLAY_CALLBACK callback, void *context) {
+    pgn_replay(number, callback, context, nullptr);
+}
+
+int load_game_checked(int number, PGN_LOAD_CHECK *check) {
+    check->reason = 0;
+    check->move_text[0] = 0;
+    return pgn_replay(number, nullptr, nullptr, check);
+}
+
+// The replay of load_game. With `check` it also hands out the game's tag
+// lines and stops at the first move it cannot play. 0 when no game loaded.
+static int pgn_replay(int number, REPLAY_CALLBACK callback, void *context, PGN_LOAD_CHECK *check) {
     // Step 1.
     if (game_count == 0 || !pgn_file) {
         print("No database loaded.\n");
-        return;
+        return 0;
     }
     if (number < 1 || number > game_count) {
         print("Invalid game number: %i. Valid numbers are 1-%i\n", number, game_count);
-        return;
+        return 0;
     }
     pgn_init_separators();
 
@@ -512,6 +611,10 @@ void load_game(int number, REPLAY_CALLBACK callback, void *context) {
                 kind = m.state == PGN_MOVES ? PGN_LINE_MOVES : PGN_LINE_TAG;
                 started = 1;
             }
+            if (check && kind == PGN_LINE_TAG && piece.first) {
+                char *line = pgn_copy_piece(&piece);
+                if (line) check->tag_line(line);
+            }
             if (kind != PGN_LINE_MOVES) continue;
             char *line = pgn_copy_piece(&piece);
             if (!line) break;
@@ -529,6 +632,11 @@ void load_game(int number, REPLAY_CALLBACK callback, void *context) {
                 if (short_token && pgn_is_result_marker(text, length)) {
                     memcpy(loaded_marker, text, length + 1);
                     done = 1;
+                } else if (check && (check->reason = pgn_failed_move_reason(token, length)) != 0) {
+                    size_t n = length < sizeof check->move_text - 1 ? length : sizeof check->move_text - 1;
+                    memcpy(check->move_text, token, n);
+                    check->move_text[n] = 0;
+                    done = 1;
                 } else if (callback && callback(context, &game_tags)) {
                     done = 1;
                 }
@@ -538,6 +646,7 @@ void load_game(int number, REPLAY_CALLBACK callback, void *context) {
     loaded_plies = game_moves_made();
     loaded_start_key = start_key;
     loaded_final_key = board.hashkey;
+    return 1;
 }
 
 // The result the loaded game ended with: its Result tag when that is a
@@ -567,5 +676,5 @@ void cmd_load() {
     long long n = strtoll(tokens[1], nullptr, 10);
     if (n > INT_MAX) n = INT_MAX;
     if (n < INT_MIN) n = INT_MIN;
-    load_game((int)n, nullptr, nullptr);
+    game_load((int)n);
 }

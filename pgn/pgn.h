@@ -21,6 +21,9 @@ struct GAME_RECORD {
     int64_t offset;  // file position from which load starts reading the game (wide: files over 2 GiB)
     int32_t reserved;
     char Event[128], Site[128], Date[128], Round[128], White[128], Black[128], Result[128], FEN[128];
+    int32_t plies;    // moves of the move text as open counts them; exact once the game has loaded whole
+    int32_t partial;  // 1 once a load stopped at a move it could not play
+    char ECO[16];
 };
 
 extern GAME_RECORD *game_db;  // game_count records, replaced by every successful open
@@ -37,6 +40,20 @@ int open_pgn(const char *name);  // game count, or -1 when the file cannot be op
 // Replays game `number` (1-based) from its start position; the callback may be nullptr.
 void load_game(int number, REPLAY_CALLBACK callback, void *context);
 
+// Why a load stopped before the end of the move text.
+enum { PGN_MOVE_ILLEGAL = 1, PGN_MOVE_AMBIGUOUS = 2, PGN_MOVE_UNREADABLE = 3 };
+
+// What the `load` command asks of a replay beyond load_game: the game's tag
+// lines, in file order, and a stop at the first move that cannot be played
+// (where load_game skips it), with the reason and the move's text. The board
+// then stands at the last position reached.
+struct PGN_LOAD_CHECK {
+    void (*tag_line)(const char *line);  // the whole line, valid during the call
+    int reason;                          // 0, or one of PGN_MOVE_*
+    char move_text[16];
+};
+int load_game_checked(int number, PGN_LOAD_CHECK *check);  // 0 when no game was loaded
+
 // 1 while the board still holds the game last loaded, as its replay left it
 // (no move played or taken back since): its Result tag is then still its result.
 int pgn_loaded_game_intact();
@@ -44,6 +61,8 @@ int pgn_loaded_game_intact();
 // the four result markers, else the marker its move text ended at; nullptr
 // when it has neither.
 const char *pgn_loaded_result();
+// The board no longer holds the game last loaded.
+void pgn_loaded_game_forget();
 
 void cmd_open();
 void cmd_load();

@@ -9,6 +9,7 @@
 #include "board/gameend.h"
 #include "board/makemove.h"
 #include "board/notation.h"
+#include "pgn/game.h"
 #include "pgn/pgn.h"
 
 // Move-text lines are ended once they reach this length.
@@ -97,6 +98,48 @@ static void pgn_write_moves(FILE *f, const char *result, GAME_ENTRY *top) {
     fprintf(f, "%s%s\n\n", line, result);
 }
 
+// A tag line, the value's double quotes and backslashes escaped.
+static void pgn_write_tag(FILE *f, const char *name, const char *value) {
+    fprintf(f, "[%s \"", name);
+    for (const char *p = value; *p; p++) {
+        if (*p == '"' || *p == '\\') fputc('\\', f);
+        fputc(*p, f);
+    }
+    fprintf(f, "\"]\n");
+}
+
+static const char *const PGN_ROSTER[] = {"Event", "Site", "Date", "Round", "White", "Black", "Result"};
+
+// Tags that describe the moves and so no longer hold once they change.
+static int pgn_tag_of_the_moves(const char *name) { return !strcmp(name, "PlyCount") || !strcmp(name, "Termination"); }
+
+// The header: the seven roster tags in their order, with "?" (a date of
+// "????.??.??") where a value is unknown, SetUp and FEN for a game that does
+// not start from the initial position, then the other tags the loaded game
+// was read with, in their order, except those describing moves that changed.
+static void pgn_write_header(FILE *f, const char *fen) {
+    const char *fields[] = {game_tags.Event, game_tags.Site, game_tags.Date,  game_tags.Round,
+                            game_tags.White, game_tags.Black, game_tags.Result};
+    int loaded = game_is_loaded();
+    for (int i = 0; i < 7; i++) {
+        const char *value = loaded && i < 6 ? game_tag(PGN_ROSTER[i]) : fields[i];
+        if (!value || !value[0]) value = !strcmp(PGN_ROSTER[i], "Date") ? "????.??.??" : "?";
+        pgn_write_tag(f, PGN_ROSTER[i], value);
+    }
+    if (fen[0]) {
+        pgn_write_tag(f, "SetUp", "1");
+        pgn_write_tag(f, "FEN", fen);
+    }
+    int changed = loaded && game_is_changed();
+    for (int i = 0; i < game_tag_count(); i++) {
+        const char *name = game_tag_name(i);
+        int skip = !strcmp(name, "SetUp") || !strcmp(name, "FEN") || (changed && pgn_tag_of_the_moves(name));
+        for (const char *roster : PGN_ROSTER) skip |= !strcmp(name, roster);
+        if (!skip) pgn_write_tag(f, name, game_tag_value(i));
+    }
+    fprintf(f, "\n");
+}
+
 void cmd_save() {
     if (token_count != 2) {
         print("Usage: save file_name\n");
@@ -110,6 +153,9 @@ void cmd_save() {
         return;
     }
 
+    // A loaded game is saved whole, wherever the board stands in it.
+    int ahead = game_line_to_end();
+
     // Step 2. The Result tag holds the bare marker, and the move text ends in
     // the comment and then the marker, so that other programs read both.
     // A loaded game that the rules did not end (resigned, agreed, lost on
@@ -119,7 +165,8 @@ void cmd_save() {
     const char *comment;
     pgn_split_result(game_result_text(game_result), marker, sizeof marker, &comment);
     const char *loaded = pgn_loaded_result();
-    if (game_result == RESULT_NONE && loaded && pgn_loaded_game_intact()) snprintf(marker, sizeof marker, "%s", loaded);
+    if (game_result == RESULT_NONE && loaded && pgn_loaded_game_intact() && !(game_is_loaded() && game_is_changed()))
+        snprintf(marker, sizeof marker, "%s", loaded);
     snprintf(game_tags.Result, sizeof game_tags.Result, "%s", marker);
     char result[sizeof marker + 64];
     if (comment[0])
@@ -137,15 +184,11 @@ void cmd_save() {
     if (!strcmp(fen, PGN_START_FEN)) fen[0] = 0;
 
     // Step 3.
-    fprintf(f, "[Event \"%s\"]\n[Site \"%s\"]\n[Date \"%s\"]\n[Round \"%s\"]\n", game_tags.Event, game_tags.Site,
-            game_tags.Date, game_tags.Round);
-    fprintf(f, "[White \"%s\"]\n[Black \"%s\"]\n[Result \"%s\"]\n", game_tags.White, game_tags.Black,
-            game_tags.Result);
-    if (fen[0]) fprintf(f, "[FEN \"%s\"]\n", fen);
-    fprintf(f, "\n");
+    pgn_write_header(f, fen);
 
     // Steps 5-6.
     pgn_write_moves(f, result, top);
+    game_line_return(ahead);
     int failed = ferror(f);
     if (fclose(f) != 0) failed = 1;
     if (failed) print("%s: the game could not be written completely.\n", name);

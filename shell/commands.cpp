@@ -8,6 +8,8 @@
 #include "eval/eval.h"
 #include "eval/params.h"
 #include "eval/testeval.h"
+#include "pgn/find.h"
+#include "pgn/game.h"
 #include "pgn/pgn.h"
 #include "search/book.h"
 #include "search/hash.h"
@@ -36,7 +38,10 @@ static const COMMAND console_table[] = {
     {"eval", "display the static evaluation for the current position", 0, cmd_eval},
     {"evalparam", "set an evaluation function parameter", 1, cmd_evalparam},
     {"exit", "exit VEK", 0, cmd_exit},
+    {"find", "find the games of the PGN database by player, result, event, year or ECO", 0, cmd_find},
+    {"first", "go to the start of the loaded game", 1, cmd_first},
     {"go", "set VEK to move", 2, cmd_go_xboard},
+    {"goto", "go to the position after move N of the loaded game", 1, cmd_goto},
     {"hard", "turn pondering on", 0, cmd_hard},
     {"hash", "set the hash table size for the various hash tables", 0, cmd_hash},
     {"hashprobe", "display hash information for the current position", 0, cmd_hashprobe},
@@ -45,9 +50,12 @@ static const COMMAND console_table[] = {
     {"flip", "flip the board position from rank 1 to 8, reversing colors to create a symmetric position", 1, cmd_flip},
     {"force", "set VEK to move for neither side", 1, cmd_force},
     {"level", "set the time control", 1, cmd_level},
+    {"last", "go to the end of the loaded game", 1, cmd_last},
+    {"list", "list games of the PGN database, a range at a time", 0, cmd_list},
     {"load", "load a specific game from the internal PGN database", 1, cmd_load},
     {"moves", "display all legal moves", 0, cmd_moves},
     {"new", "start a new game", 1, cmd_new},
+    {"next", "go forward one move (or N plies) in the loaded game", 1, cmd_next},
     {"notation", "set the notation for displaying moves in coordinate, SAN, and LSAN.\n", 0, cmd_notation},
     {"omin", "(output minimum) set the minimum output limit in nodes", 0, cmd_omin},
     {"nopost", "turn search output off", 0, cmd_nopost},
@@ -55,6 +63,7 @@ static const COMMAND console_table[] = {
     {"perf", nullptr, 1, cmd_perf},
     {"perft", nullptr, 1, cmd_perft},
     {"post", "turn search output on", 0, cmd_post},
+    {"prev", "go back one move (or N plies) in the loaded game", 1, cmd_prev},
     {"save", "save the current game into a PGN file", 1, cmd_save},
     {"sd", "set VEK to think for a certain depth each move", 0, cmd_sd},
     {"setboard", "sets up a new FEN position", 1, cmd_setboard},

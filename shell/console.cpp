@@ -12,6 +12,7 @@
 #include "board/gameend.h"
 #include "board/makemove.h"
 #include "board/movegen.h"
+#include "pgn/game.h"
 #include "search/book.h"
 #include "search/hash.h"
 #include "search/root.h"
@@ -74,12 +75,14 @@ void cmd_history() {
 
 void cmd_new() {
     set_position(nullptr);
+    game_forget();
     clear_search_tables();
     book_misses = 0;  // a new game asks the book again, wherever it starts
 }
 
 void cmd_undo() {
     if (game_moves_made() > 0) unmake_move();
+    game_line_cut();
     // Below 0 the age becomes 256: new entries still carry age 0 in their low
     // bits, and no age distance turns negative.
     hash_age--;
@@ -96,7 +99,9 @@ void cmd_setboard() {
               "[fifty_move_count]]]]\n");
         return;
     }
-    if (!set_position(fen) && (shell.mode == MODE_XBOARD || shell.mode == MODE_XBOARD_ANALYZE)) {
+    int set = set_position(fen);
+    game_forget();
+    if (!set && (shell.mode == MODE_XBOARD || shell.mode == MODE_XBOARD_ANALYZE)) {
         // The GUI keeps its own position, not the start position set up instead:
         // playing a side of it would answer its moves with moves of another game.
         shell.engine_side = NO_SIDE;
@@ -153,6 +158,7 @@ void cmd_setfen() {
         return;
     }
     set_position(fen);
+    game_forget();
 }
 
 void cmd_omin() {
