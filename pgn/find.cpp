@@ -248,7 +248,7 @@ static int find_read_condition(const char *key_word, const char *value, FIND_CON
 
 void cmd_find() {
     if (token_count % 2 == 0 || token_count > 1 + 2 * FIND_CONDITIONS_MAX) {
-        print("Usage: find [key value ...] (keys: player white black result event year eco)\n");
+        print("Usage: find [key value ...]\n");
         return;
     }
     if (game_count == 0 || !game_db) {

@@ -13,8 +13,9 @@
 #include "pgn/pgn.h"
 
 // Tags of the loaded game, in file order: names and values side by side in
-// one text buffer. A header larger than the buffer keeps its first tags.
-enum { GAME_TAGS_MAX = 256, GAME_TAG_TEXT_SIZE = 1 << 16 };
+// one text buffer. A header larger than the buffer keeps its first tags. A
+// tag line reaches the loader in one piece of at most a mebibyte.
+enum { GAME_TAGS_MAX = 256, GAME_TAG_TEXT_SIZE = 1 << 21 };
 
 struct LOADED_GAME {
     int active;   // the tags belong to the game on the board

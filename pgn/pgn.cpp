@@ -381,7 +381,9 @@ static int pgn_is_tag_line(const char *text, size_t length) {
     return i < length && text[i] == '"';
 }
 
-static int pgn_binary_seen;  // the last pass met a zero byte: no text file
+// What the last pass met beside games: a zero byte (no text file), a line
+// that began a game, a tag line or a move.
+static int pgn_binary_seen, pgn_text_seen, pgn_tag_or_move_seen;
 
 // One pass over the file. Counting (records nullptr) returns the number of
 // games that end in a result marker; recording fills at most `capacity`
@@ -396,7 +398,7 @@ static int64_t pgn_pass(GAME_RECORD *records, int64_t capacity) {
     GAME_RECORD *current = nullptr;
     int line_is_moves = 0, has_tag = 0;
     int32_t plies = 0;
-    pgn_binary_seen = 0;
+    pgn_binary_seen = pgn_text_seen = pgn_tag_or_move_seen = 0;
     while (pgn_reader_next(&piece)) {
         if (!pgn_binary_seen && memchr(piece.text, 0, piece.length)) pgn_binary_seen = 1;
         int kind = pgn_machine_step(&m, &piece);
@@ -406,8 +408,10 @@ static int64_t pgn_pass(GAME_RECORD *records, int64_t capacity) {
                 *current = GAME_RECORD{};  // it may hold tags of an unfinished game
                 current->offset = position;
             }
+            if (has_tag || plies > 0) pgn_tag_or_move_seen = 1;
             has_tag = 0;
             plies = 0;
+            pgn_text_seen = 1;
             kind = m.state == PGN_MOVES ? PGN_LINE_MOVES : PGN_LINE_TAG;
         }
         if (piece.first) line_is_moves = kind == PGN_LINE_MOVES;
@@ -427,6 +431,7 @@ static int64_t pgn_pass(GAME_RECORD *records, int64_t capacity) {
         if (piece.last && line_is_moves) position = pgn_reader_position();
         if (records && games >= capacity && m.state == PGN_BETWEEN) break;
     }
+    if (has_tag || plies > 0) pgn_tag_or_move_seen = 1;
     return games;
 }
 
@@ -473,8 +478,8 @@ int open_pgn(const char *name) {
     }
     game_count = (int)count;
     if (pgn_binary_seen) print("%s holds binary data: it is no PGN text.\n", name);
-    if (count == 0) print("%s: no game found (no tag line and no move before a result).\n", name);
     print("%i games loaded.\n", game_count);
+    if (count == 0 && pgn_text_seen && !pgn_tag_or_move_seen) print("%s: no game found: no tag line and no move.\n", name);
     if (count == 0) return 0;
 
     // Step 4.

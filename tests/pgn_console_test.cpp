@@ -52,16 +52,17 @@ TEST(PgnConsole, OpenAndLoadMessages) {
         {"a truncated last game", "[Event \"a\"]\n\n1. e4 e5 *\n\n[Event \"b\"]\n\n1. d4 d5 2. c4 e",
          "open games.pgn\nload 2\nload 1\nhistory\nexit\n",
          "(vek)1. 1 games loaded.\n(vek)1. Invalid game number: 2. Valid numbers are 1-1\n"
-         "(vek)1. (vek)2. 1. e4\te5\n(vek)2. "},
-        {"illegal, ambiguous and unknown move text is skipped silently",
-         "[FEN \"4k3/8/8/8/8/5N2/8/1N2K3 w - - 0 1\"]\n\n1. Nd2 Qh5 Ke3 xyz e9 Nbd2 Kd8 *\n",
-         "open games.pgn\nload 1\nhistory\nexit\n", "(vek)1. 1 games loaded.\n(vek)1. (vek)2. 1. Nbd2\tKd8\n(vek)2. "},
+         "(vek)1. [Event \"a\"]\n(vek)2. 1. e4\te5\n(vek)2. "},
+        {"annotations, move numbers and a lone novelty mark are no moves",
+         "1. e4 $1 e5 !? 2. Nf3 +- Nc6 N 3. Bb5 = *\n", "open games.pgn\nload 1\nhistory\nexit\n",
+         "(vek)1. 1 games loaded.\n(vek)1. (vek)3... 1. e4\te5\n2. Nf3\tNc6\n3. Bb5\n(vek)3... "},
         {"a tag without quotes and a huge tag", "[Event nothing quoted]\n[White \"" + std::string(200000, 'w') +
                                                   "\"]\n[Black \"B\"]\n\n1. e4 *\n",
-         "open games.pgn\nload 1\nexit\n", "(vek)1. 1 games loaded.\n(vek)1. (vek)1... "},
+         "open games.pgn\nload 1\nexit\n",
+         "(vek)1. 1 games loaded.\n(vek)1. [White \"" + std::string(398, 'w') + "\"]\n[Black \"B\"]\n(vek)1... "},
         {"a bad FEN tag", "[FEN \"8/8/8 x\"]\n\n1. e4 *\n", "open games.pgn\nload 1\nhistory\nexit\n",
          "(vek)1. 1 games loaded.\nFEN parse error: bad side to move char 'x'\n"
-         "(vek)1. FEN parse error: bad side to move char 'x'\n(vek)1... 1. e4\n(vek)1... "},
+         "(vek)1. FEN parse error: bad side to move char 'x'\n[FEN \"8/8/8 x\"]\n(vek)1... 1. e4\n(vek)1... "},
     };
     for (const auto &c : cases) {
         std::string dir = scratch_dir();
@@ -90,7 +91,7 @@ TEST(PgnConsole, BinaryFiles) {
 TEST(PgnConsole, DatabaseTooLargeForMemory) {
     std::string dir = scratch_dir();
     std::string many;
-    for (int i = 0; i < 1100000; i++) many += "*\n";  // 1.1 million games of two bytes, 1.1 GB of records
+    for (int i = 0; i < 1100000; i++) many += "e4 *\n";  // 1.1 million games of one move, 1.1 GB of records
     write_file(dir, "many.pgn", many);
     // The sanitizers' allocator fails rather than aborts past this size.
     const char *saved = getenv("ASAN_OPTIONS");
@@ -111,17 +112,20 @@ TEST(PgnConsole, OpenReplacesTheDatabase) {
                               "\nload 2\nhistory\nopen missing.pgn\nload 1\nexit\n");
     EXPECT_EQ(after_banner(t.out),
               "(vek)1. 2 games loaded.\n"
-              "(vek)1. 1-0 {White mates}\n"
+              "(vek)1. [Event \"First\"]\n[Site \"Here\"]\n[Date \"2026.12.20\"]\n[Round \"1\"]\n"
+              "[White \"Alpha\"]\n[Black \"Beta\"]\n[Result \"1-0\"]\n"
+              "1-0 {White mates}\n"
               "(vek)4... 2 games loaded.\n"
               "1-0 {White mates}\n"
-              "(vek)4... 0-1 {Black mates}\n"
+              "(vek)4... [Event \"After the comment\"]\n[Result \"0-1\"]\n"
+              "0-1 {Black mates}\n"
               "(vek)3. 1. f3\te5\n2. g4\tQh4#\n"
               "0-1 {Black mates}\n"
               "(vek)3. missing.pgn: file not found.\n"
               "0-1 {Black mates}\n"
-              "(vek)3. No database loaded.\n"
-              "0-1 {Black mates}\n"
-              "(vek)3. ");
+              // The database of the last open that worked is still there.
+              "(vek)3. [Event \"Comment\"]\n[Result \"1-0\"]\n"
+              "(vek)3... ");
 }
 
 // A save typed while the engine thinks waits for the search to end, so the

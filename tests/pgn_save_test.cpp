@@ -40,8 +40,9 @@ static std::string saved_text(std::string *said = nullptr) {
     return read_file(path);
 }
 
+// Unknown roster values are written as PGN has them: "?", and the date "????.??.??".
 static const char EMPTY_HEADER[] =
-    "[Event \"\"]\n[Site \"\"]\n[Date \"\"]\n[Round \"\"]\n[White \"\"]\n[Black \"\"]\n";
+    "[Event \"?\"]\n[Site \"?\"]\n[Date \"????.??.??\"]\n[Round \"?\"]\n[White \"?\"]\n[Black \"?\"]\n";
 
 TEST(PgnSave, HeaderMovesAndResult) {
     struct {
@@ -53,21 +54,21 @@ TEST(PgnSave, HeaderMovesAndResult) {
     } cases[] = {
         {"unfinished game", nullptr, {"e4", "e5", "Nf3"}, NOTATION_SAN, "[Result \"*\"]\n\n1.e4 e5 2.Nf3 *\n\n"},
         {"Black to move at move 20", "4k3/8/8/8/8/8/8/R3K2R b KQ - 0 20", {"Kd7", "O-O-O"}, NOTATION_SAN,
-         "[Result \"*\"]\n[FEN \"4k3/8/8/8/8/8/8/R3K2R b KQ - 0 20\"]\n\n20...Kd7 21.O-O-O *\n\n"},
+         "[Result \"*\"]\n[SetUp \"1\"]\n[FEN \"4k3/8/8/8/8/8/8/R3K2R b KQ - 0 20\"]\n\n20...Kd7 21.O-O-O *\n\n"},
         {"a mate", nullptr, {"f3", "e5", "g4", "Qh4#"}, NOTATION_SAN,
          "[Result \"0-1\"]\n\n1.f3 e5 2.g4 Qh4# {Black mates} 0-1\n\n"},
         {"a mate by White", "r1bqkb1r/pppp1ppp/2n2n2/4p2Q/2B1P3/8/PPPP1PPP/RNB1K1NR w KQkq - 4 4", {"Qxf7#"},
          NOTATION_SAN,
-         "[Result \"1-0\"]\n[FEN \"r1bqkb1r/pppp1ppp/2n2n2/4p2Q/2B1P3/8/PPPP1PPP/RNB1K1NR w KQkq - 4 4\"]\n\n"
+         "[Result \"1-0\"]\n[SetUp \"1\"]\n[FEN \"r1bqkb1r/pppp1ppp/2n2n2/4p2Q/2B1P3/8/PPPP1PPP/RNB1K1NR w KQkq - 4 4\"]\n\n"
          "4.Qxf7# {White mates} 1-0\n\n"},
         {"coordinate notation", nullptr, {"e4", "e5", "Nf3", "Nc6", "Bc4", "Bc5", "O-O"}, NOTATION_COORDINATE,
          "[Result \"*\"]\n\n1.e2e4 e7e5 2.g1f3 b8c6 3.f1c4 f8c5 4.e1g1 *\n\n"},
         {"LSAN", nullptr, {"e4", "d5", "exd5"}, NOTATION_LSAN, "[Result \"*\"]\n\n1.e2-e4 d7-d5 2.e4xd5 *\n\n"},
         {"no moves, stalemate", "7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", {}, NOTATION_SAN,
-         "[Result \"1/2-1/2\"]\n[FEN \"7k/5Q2/6K1/8/8/8/8/8 b - - 0 1\"]\n\n{Stalemate} 1/2-1/2\n\n"},
+         "[Result \"1/2-1/2\"]\n[SetUp \"1\"]\n[FEN \"7k/5Q2/6K1/8/8/8/8/8 b - - 0 1\"]\n\n{Stalemate} 1/2-1/2\n\n"},
         {"no moves, start position", nullptr, {}, NOTATION_SAN, "[Result \"*\"]\n\n*\n\n"},
         {"en passant square in the FEN", "4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 31", {"exd6"}, NOTATION_SAN,
-         "[Result \"*\"]\n[FEN \"4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 31\"]\n\n31.exd6 *\n\n"},
+         "[Result \"*\"]\n[SetUp \"1\"]\n[FEN \"4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 31\"]\n\n31.exd6 *\n\n"},
     };
     for (auto &c : cases) {
         game_tags = GAME_RECORD{};
@@ -94,7 +95,7 @@ TEST(PgnSave, TagsTwiceAndTheBoardUnchanged) {
     std::string path = scratch_dir() + "/twice.pgn";
     EXPECT_EQ(run_command("save " + path), "");
     EXPECT_EQ(run_command("save " + path), "");
-    std::string once = "[Event \"Club\"]\n[Site \"\"]\n[Date \"\"]\n[Round \"\"]\n[White \"Me\"]\n[Black \"You\"]\n"
+    std::string once = "[Event \"Club\"]\n[Site \"?\"]\n[Date \"????.??.??\"]\n[Round \"?\"]\n[White \"Me\"]\n[Black \"You\"]\n"
                        "[Result \"*\"]\n\n1.d4 d5 2.c4 *\n\n";
     EXPECT_EQ(read_file(path), once + once);
     EXPECT_STREQ(game_tags.Result, "*");
@@ -148,8 +149,8 @@ TEST(PgnSave, LoadedResultKept) {
     testing::internal::CaptureStdout();
     ASSERT_EQ(open_pgn((dir + "/g.pgn").c_str()), 3);
     testing::internal::GetCapturedStdout();
-    const std::string header = "[Event \"Resigned\"]\n[Site \"\"]\n[Date \"\"]\n[Round \"\"]\n[White \"\"]\n"
-                               "[Black \"\"]\n";
+    const std::string header = "[Event \"Resigned\"]\n[Site \"?\"]\n[Date \"????.??.??\"]\n[Round \"?\"]\n[White \"?\"]\n"
+                               "[Black \"?\"]\n";
 
     load_game(1, nullptr, nullptr);
     EXPECT_EQ(saved_text(), header + "[Result \"1-0\"]\n\n1.e4 e5 2.Nf3 1-0\n\n");
@@ -170,7 +171,7 @@ TEST(PgnSave, LoadedResultKept) {
     // The FEN tag names the position the moves start from, also after `new`.
     load_game(3, nullptr, nullptr);
     text = saved_text();
-    EXPECT_NE(text.find("[Result \"*\"]\n[FEN \"4k3/8/8/8/8/8/8/4K2R w K - 0 9\"]\n\n9.Kf1 *\n\n"), std::string::npos)
+    EXPECT_NE(text.find("[Result \"*\"]\n[SetUp \"1\"]\n[FEN \"4k3/8/8/8/8/8/8/4K2R w K - 0 9\"]\n\n9.Kf1 *\n\n"), std::string::npos)
         << text;
     run_command("new");
     play({"e4"});

@@ -287,17 +287,20 @@ TEST(PgnLoad, LongLines) {
     EXPECT_EQ(history_text(), "e2e4 e7e5");
 }
 
-TEST(PgnOpen, FailuresLeaveNoDatabase) {
+// A file that cannot be opened leaves the database open as it was.
+TEST(PgnOpen, AFailedOpenKeepsTheDatabase) {
     ASSERT_EQ(open_quietly(fixture("three-games.pgn")), 2);
     std::string said;
     EXPECT_EQ(open_quietly("/nonexistent/games.pgn", &said), -1);
     EXPECT_EQ(said, "/nonexistent/games.pgn: file not found.\n");
-    EXPECT_EQ(game_count, 0);
-    EXPECT_EQ(pgn_file, nullptr);
+    EXPECT_EQ(game_count, 2);
+    EXPECT_NE(pgn_file, nullptr);
+    EXPECT_STREQ(game_db[1].Event, "Second");
     set_position(nullptr);
     testing::internal::CaptureStdout();
-    load_game(1, nullptr, nullptr);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "No database loaded.\n");
+    load_game(2, nullptr, nullptr);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(history_text(), "f2f3 e7e5 g2g4 d8h4");
 
     EXPECT_EQ(open_quietly(pgn_text_file("")), 0);
     testing::internal::CaptureStdout();
