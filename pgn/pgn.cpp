@@ -289,7 +289,8 @@ static const struct {
 static int pgn_is_name_separator(char c) { return c == ' ' || c == '=' || c == '"'; }
 
 // A tag line: the name is the first word after '[' (split at blank, '=' and
-// '"'), the value runs from the first '"' to the next one or the line's end.
+// '"'), the value runs from the first '"' to the next one that is not
+// escaped, or the line's end.
 // Values longer than a field are cut to its 127 characters.
 static void pgn_read_tag(const char *line, GAME_RECORD *record) {
     const char *quote = strchr(line, '"');
@@ -298,15 +299,16 @@ static void pgn_read_tag(const char *line, GAME_RECORD *record) {
     while (pgn_is_name_separator(*name)) name++;
     size_t name_length = 0;
     while (name[name_length] && !pgn_is_name_separator(name[name_length])) name_length++;
-    const char *value = quote + 1;
-    const char *close = strchr(value, '"');
-    size_t value_length = close ? (size_t)(close - value) : strlen(value);
     for (const auto &tag : PGN_TAG_FIELDS) {
         if (strlen(tag.name) != name_length || memcmp(tag.name, name, name_length)) continue;
         char *field = (char *)record + tag.field;
-        if (value_length > tag.size - 1) value_length = tag.size - 1;
-        memcpy(field, value, value_length);
-        field[value_length] = 0;
+        // \" and \\ stand for a double quote and a backslash of the value.
+        size_t n = 0;
+        for (const char *p = quote + 1; *p && *p != '"' && n < tag.size - 1; p++) {
+            if (*p == '\\' && (p[1] == '"' || p[1] == '\\')) p++;
+            field[n++] = *p;
+        }
+        field[n] = 0;
         // The board follows the file's FEN tags as they are read.
         if (!strcmp(tag.name, "FEN")) set_position(field);
         return;
