@@ -92,7 +92,7 @@ printf 'file: %s bytes (%.1f MB), %d games (%d x %d)\n' "$size" "$(echo "$size /
     "$REPEATS" "$corpus_games"
 printf '%-28s %10s %14s\n' "" time memory
 printf '%-28s %8d ms %11d KB   (RSS %d -> %d KB; %d games, %d bytes a record)\n' "VEK open" "$open_ms" \
-    $((rss_after - rss_before)) "$rss_before" "$rss_after" "$vek_games" 1040
+    $((rss_after - rss_before)) "$rss_before" "$rss_after" "$vek_games" 1064
 printf '%-28s %8d ms\n' "  of which the counting pass" "$count_ms"
 printf '%-28s %8d ms\n' "VEK load of game $vek_games" "$load_ms"
 printf '%-28s %8.0f ms %11d KB   (peak RSS of the process)\n' "pgn-extract -s -r" "$(echo "$pe_s * 1000" | bc -l)" \

@@ -241,12 +241,17 @@ static int pgn_is_rank(char c) { return c >= '1' && c <= '8'; }
 // A token shaped like a move in SAN, LSAN or coordinates (e4, Nbd2, exd5,
 // e8=Q, O-O, Ng1-f3, e7e8q), legal or not. Move numbers, annotations and the
 // pieces of an "e.p." are not.
+static int pgn_is_piece_letter(char c) { return c == 'K' || c == 'Q' || c == 'R' || c == 'B' || c == 'N' || c == 'P'; }
+
 static int pgn_looks_like_move(const char *t, size_t n) {
-    if (n == 3 && (!memcmp(t, "O-O", 3) || !memcmp(t, "0-0", 3))) return 1;
-    if (n == 5 && (!memcmp(t, "O-O-O", 5) || !memcmp(t, "0-0-0", 5))) return 1;
     if (n < 2 || n > 8) return 0;
-    size_t i = memchr("KQRBNP", t[0], 6) ? 1 : 0;
-    if (n >= i + 3 && memchr("QRBNqrbn", t[n - 1], 8)) {
+    if (t[0] == 'O' || t[0] == '0')
+        return (n == 3 && (!memcmp(t, "O-O", 3) || !memcmp(t, "0-0", 3))) ||
+               (n == 5 && (!memcmp(t, "O-O-O", 5) || !memcmp(t, "0-0-0", 5)));
+    size_t i = pgn_is_piece_letter(t[0]) ? 1 : 0;
+    if (!i && !pgn_is_file(t[0])) return 0;
+    char last = t[n - 1];
+    if (n >= i + 3 && (pgn_is_piece_letter(last) || last == 'q' || last == 'r' || last == 'b' || last == 'n')) {
         n--;
         if (t[n - 1] == '=') n--;
     }
@@ -259,14 +264,14 @@ static int pgn_looks_like_move(const char *t, size_t n) {
 }
 
 // 1 when the text holds a result marker as a main-line token. Tokens after
-// the marker do not matter: the game ends with it. The tokens before it that
-// look like moves are counted into *plies.
+// the marker do not matter: the game ends with it. With `plies`, the tokens
+// before it that look like moves are counted into it.
 static int pgn_scan_for_result(const char *text, size_t length, PGN_SCAN *scan, int32_t *plies) {
     size_t at = 0, token_length;
     const char *token;
     while (pgn_next_token(text, length, &at, scan, &token, &token_length)) {
         if (pgn_is_result_marker(token, token_length)) return 1;
-        if (pgn_looks_like_move(token, token_length)) ++*plies;
+        if (plies && pgn_looks_like_move(token, token_length)) ++*plies;
     }
     return 0;
 }
@@ -421,7 +426,9 @@ static int64_t pgn_pass(GAME_RECORD *records, int64_t capacity) {
             if (!has_tag) has_tag = pgn_is_tag_line(piece.text, piece.length);
             char *line = current ? pgn_copy_piece(&piece) : nullptr;
             if (line) pgn_read_tag(line, current);
-        } else if (kind == PGN_LINE_MOVES && pgn_scan_for_result(piece.text, piece.length, &m.scan, &plies)) {
+        } else if (kind == PGN_LINE_MOVES &&
+                   // Counting needs no moves of a game with tags; records keep the count.
+                   pgn_scan_for_result(piece.text, piece.length, &m.scan, records || !has_tag ? &plies : nullptr)) {
             if (has_tag || plies > 0) {
                 if (current) current->plies = plies;
                 games++;
