@@ -117,6 +117,8 @@ static void game_line_sync() {
     for (int i = 0; prefix && i < n; i++)
         if ((board.game_stack[i].move & MOVE_MASK) != line.moves[i]) prefix = 0;
     if (prefix) return;
+    // From another position it is another game, whatever set it up.
+    if (start != line.start_key && loaded.active) game_forget();
     for (int i = 0; i < n; i++) line.moves[i] = board.game_stack[i].move & MOVE_MASK;
     line.length = n;
     line.start_key = start;

@@ -280,6 +280,8 @@ TEST(PgnDatabase, SaveKeepsWhatWasRead) {
          unknown + "[SetUp \"1\"]\n[FEN \"4k3/8/8/8/8/8/8/4K2R w K - 0 9\"]\n\n*\n\n"},
         {"setfen clears the tags", "load 1\nsetfen p.fen 1\nsave s.pgn\n",
          unknown + "[SetUp \"1\"]\n[FEN \"4k3/8/8/8/8/8/8/4K2R w K - 0 9\"]\n\n*\n\n"},
+        {"so does any other new position", "load 1\nflip\nsave s.pgn\n",
+         unknown + "[SetUp \"1\"]\n[FEN \"rnbqkb1r/ppp2ppp/8/3np3/8/4P3/PP1P1PPP/RNBQKBNR w KQkq - 0 4\"]\n\n*\n\n"},
     };
     for (const auto &c : cases) {
         std::string dir = scratch_dir();
