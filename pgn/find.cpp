@@ -18,18 +18,40 @@ struct FIND_STATE {
     int active;
     int *games;
     int count;
-    int next;  // 1-based entry of the view that `list` shows next
+    int next;    // 1-based entry of the view that `list` shows next
+    int loaded;  // the game `load` loaded last, 0 before any
 };
 
-static FIND_STATE found = {0, nullptr, 0, 1};
+static FIND_STATE found = {0, nullptr, 0, 1, 0};
 
 void find_forget() {
     free(found.games);
-    found = FIND_STATE{0, nullptr, 0, 1};
+    found = FIND_STATE{0, nullptr, 0, 1, found.loaded};
 }
+
+void find_loaded(int number) { found.loaded = number; }
 
 static int find_view_count() { return found.active ? found.count : game_count; }
 static int find_view_game(int entry) { return found.active ? found.games[entry - 1] : entry; }
+
+int find_neighbour(int step) {
+    int number = found.loaded;
+    if (game_count == 0 || !game_db) {
+        print("No database loaded.\n");
+        return 0;
+    }
+    int count = find_view_count();
+    // The entries are in file order: the first one past `number` that way.
+    int entry = step > 0 ? 1 : count;
+    while (entry >= 1 && entry <= count &&
+           (step > 0 ? find_view_game(entry) <= number : find_view_game(entry) >= number || number == 0))
+        entry += step;
+    if (entry < 1 || entry > count) {
+        print("No %s game%s.\n", step > 0 ? "next" : "previous", found.active ? " among those found" : "");
+        return 0;
+    }
+    return find_view_game(entry);
+}
 
 // ---------------------------------------------------------------------------
 // list

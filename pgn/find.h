@@ -8,6 +8,11 @@
 // game again, and every `open` starts without a selection.
 
 void find_forget();  // drops the selection (the database changes)
+// For `load next` and `load prev`: the game after (step 1) or before (step
+// -1) the one `load` loaded last, among those selected or in the database;
+// 0 after saying there is none.
+int find_neighbour(int step);
+void find_loaded(int number);  // `load` loaded this game
 
 void cmd_list();
 void cmd_find();

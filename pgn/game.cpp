@@ -10,6 +10,7 @@
 #include "board/board.h"
 #include "board/gameend.h"
 #include "board/makemove.h"
+#include "pgn/find.h"
 #include "pgn/pgn.h"
 
 // Tags of the loaded game, in file order: names and values side by side in
@@ -290,6 +291,7 @@ void game_load(int number) {
         return;  // the board and the game on it are as they were
     }
     loaded.active = 1;
+    find_loaded(number);
     loaded.partial = check.reason != 0;
     line.length = game_moves_made();
     for (int i = 0; i < line.length; i++) line.moves[i] = board.game_stack[i].move & MOVE_MASK;

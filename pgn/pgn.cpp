@@ -448,6 +448,7 @@ static const PGN_PIECE PGN_EMPTY_PIECE = {"", 0, 1, 1};
 
 static void pgn_close_database() {
     find_forget();
+    find_loaded(0);
     if (pgn_file) fclose(pgn_file);
     pgn_file = nullptr;
     free(game_db);
@@ -685,6 +686,12 @@ void cmd_open() {
 void cmd_load() {
     if (token_count != 2) {
         print("Usage: load game_number\n");
+        return;
+    }
+    int step = !strcmp(tokens[1], "next") ? 1 : !strcmp(tokens[1], "prev") ? -1 : 0;
+    if (step) {
+        int n = find_neighbour(step);
+        if (n > 0) game_load(n);
         return;
     }
     long long n = strtoll(tokens[1], nullptr, 10);

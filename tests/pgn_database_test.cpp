@@ -123,6 +123,17 @@ TEST(PgnDatabase, ListAndLoadWorkFromTheSelection) {
     EXPECT_EQ(out.substr(0, want.size()), want);
     EXPECT_NE(out.find("[Event \"Open\"]\n"), std::string::npos) << out;
     EXPECT_NE(out.find("1. a3\te5\n2. g4\td5\n3. f3\tQh4#\n"), std::string::npos) << out;
+    // load next and load prev walk the selection, or the database without one.
+    out = on_database("load prev\nload next\nfind player kasparov\nload next\nload next\nload prev\nload 5\n"
+                      "load next\nfind\nload next\nopen " +
+                      fixture("database.pgn") + "\nload next\n");
+    std::string events;
+    for (size_t at = out.find("[Event \""); at != std::string::npos; at = out.find("[Event \"", at + 1))
+        events += out.substr(at + 8, out.find('"', at + 8) - at - 8) + "; ";
+    EXPECT_EQ(events, "World Championship; Open; Rapid \\; Open; Endgame study; Knights; World Championship; ")
+        << out;
+    EXPECT_NE(out.find("(vek)1. No previous game.\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("No next game among those found.\n"), std::string::npos) << out;
     // A new open starts without a selection.
     out = on_database("find player anand\nopen " + fixture("database.pgn") + "\nlist 1 2\n");
     EXPECT_NE(out.find("(vek)1. 7 games loaded.\n(vek)1. " + listed("Games", 1, 2, 7, {1, 2})), std::string::npos)
