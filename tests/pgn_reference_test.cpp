@@ -63,6 +63,13 @@ static std::set<int> pgn_extract_found(const std::string &dir, const std::string
     return games;
 }
 
+// VEK's find and pgn-extract's tag matching select the same games, and some.
+static void expect_same_games(const std::string &dir, const char *query, const char *arguments) {
+    std::set<int> want = pgn_extract_found(dir, arguments);
+    EXPECT_EQ(vek_found(dir, query), want) << query << " against " << arguments;
+    EXPECT_FALSE(want.empty()) << arguments;
+}
+
 TEST(PgnReference, FindSelectsWhatPgnExtractSelects) {
     if (access(PGN_EXTRACT, X_OK) != 0) GTEST_SKIP() << "pgn-extract is not installed";
     std::string dir = scratch_dir();
@@ -80,11 +87,7 @@ TEST(PgnReference, FindSelectsWhatPgnExtractSelects) {
         {"player gnuchess-uci result 1-0", "-Tpgnuchess-uci -Tr1-0"},
         {"year 2026", "-Td2026"},
     };
-    for (const auto &c : cases) {
-        std::set<int> want = pgn_extract_found(dir, c.arguments);
-        EXPECT_EQ(vek_found(dir, c.query), want) << c.query << " against " << c.arguments;
-        EXPECT_FALSE(want.empty()) << c.arguments;
-    }
+    for (const auto &c : cases) expect_same_games(dir, c.query, c.arguments);
 
     numbered_corpus(dir, 1);
     const struct {
@@ -97,11 +100,7 @@ TEST(PgnReference, FindSelectsWhatPgnExtractSelects) {
         {"year 2021-9999", "-Tda2020"},
         {"year 2019 player phalanx", "-Td2019 -Tpphalanx"},
     };
-    for (const auto &c : years) {
-        std::set<int> want = pgn_extract_found(dir, c.arguments);
-        EXPECT_EQ(vek_found(dir, c.query), want) << c.query << " against " << c.arguments;
-        EXPECT_FALSE(want.empty()) << c.arguments;
-    }
+    for (const auto &c : years) expect_same_games(dir, c.query, c.arguments);
 }
 
 TEST(PgnReference, SavedGamesKeepTheirTagsAndMoves) {
