@@ -36,18 +36,20 @@ struct GAME_LINE {
     MOVE moves[GAME_MOVES_MAX];
 };
 
-static LOADED_GAME loaded;
+// The game on the board, and the tags of a game being read, which become
+// its tags once the load has begun.
+static LOADED_GAME loaded, reading;
 static GAME_LINE line;
 
 // ---------------------------------------------------------------------------
 // Tags.
 
 static int game_add_text(const char *text, size_t n, size_t *at) {
-    if (loaded.text_used + n + 1 > sizeof loaded.text) return 0;
-    *at = loaded.text_used;
-    memcpy(loaded.text + loaded.text_used, text, n);
-    loaded.text[loaded.text_used + n] = 0;
-    loaded.text_used += n + 1;
+    if (reading.text_used + n + 1 > sizeof reading.text) return 0;
+    *at = reading.text_used;
+    memcpy(reading.text + reading.text_used, text, n);
+    reading.text[reading.text_used + n] = 0;
+    reading.text_used += n + 1;
     return 1;
 }
 
@@ -57,7 +59,7 @@ static int game_add_text(const char *text, size_t n, size_t *at) {
 // without a double quote hold no tag.
 static void game_read_tag_line(const char *line) {
     const char *quote = strchr(line, '"');
-    if (!quote || loaded.tag_count >= GAME_TAGS_MAX) return;
+    if (!quote || reading.tag_count >= GAME_TAGS_MAX) return;
     const char *name = line + 1;
     while (*name == ' ' || *name == '=') name++;
     size_t name_length = 0;
@@ -72,14 +74,14 @@ static void game_read_tag_line(const char *line) {
     // An unclosed value runs to the line's end, without a closing bracket.
     if (!strchr(quote + 1, '"') && n > 0 && value[n - 1] == ']') n--;
     size_t name_at, value_at;
-    size_t used = loaded.text_used;
+    size_t used = reading.text_used;
     if (!game_add_text(name, name_length, &name_at) || !game_add_text(value, n, &value_at)) {
-        loaded.text_used = used;
+        reading.text_used = used;
         return;
     }
-    loaded.tag_name[loaded.tag_count] = name_at;
-    loaded.tag_value[loaded.tag_count] = value_at;
-    loaded.tag_count++;
+    reading.tag_name[reading.tag_count] = name_at;
+    reading.tag_value[reading.tag_count] = value_at;
+    reading.tag_count++;
 }
 
 int game_is_loaded() { return loaded.active; }
@@ -281,15 +283,12 @@ static void game_print_tag(const char *name, const char *value) {
 }
 
 void game_load(int number) {
-    loaded.tag_count = 0;
-    loaded.text_used = 0;
+    reading.tag_count = 0;
+    reading.text_used = 0;
     PGN_LOAD_CHECK check;
     check.tag_line = game_read_tag_line;
-    if (!load_game_checked(number, &check)) {
-        loaded.tag_count = 0;
-        loaded.text_used = 0;
-        return;  // the board and the game on it are as they were
-    }
+    if (!load_game_checked(number, &check)) return;  // the board and the game on it are as they were
+    loaded = reading;
     loaded.active = 1;
     find_loaded(number);
     loaded.partial = check.reason != 0;

@@ -270,6 +270,7 @@ TEST(PgnDatabase, SaveKeepsWhatWasRead) {
     } cases[] = {
         {"unchanged, every tag in its order", "load 1\nsave s.pgn\n", game1},
         {"whole, wherever the board stands", "load 1\ngoto 1\nsave s.pgn\nsave s.pgn\n", game1 + game1},
+        {"a refused load changes nothing", "load 1\nload 99\nload 0\nsave s.pgn\n", game1},
         {"changed: the result and the tags of the moves go",
          "load 1\nprev\nNc3\nsave s.pgn\n",
          "[Event \"World Championship\"]\n[Site \"Moscow\"]\n[Date \"1985.11.09\"]\n[Round \"16\"]\n"
