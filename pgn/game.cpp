@@ -97,6 +97,7 @@ const char *game_tag(const char *name) {
 
 void game_forget() {
     loaded.active = 0;
+    loaded.partial = 0;
     loaded.tag_count = 0;
     loaded.text_used = 0;
     line.length = 0;
