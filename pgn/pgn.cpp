@@ -238,11 +238,11 @@ static int pgn_is_result_marker(const char *token, size_t length) {
 static int pgn_is_file(char c) { return c >= 'a' && c <= 'h'; }
 static int pgn_is_rank(char c) { return c >= '1' && c <= '8'; }
 
+static int pgn_is_piece_letter(char c) { return c == 'K' || c == 'Q' || c == 'R' || c == 'B' || c == 'N' || c == 'P'; }
+
 // A token shaped like a move in SAN, LSAN or coordinates (e4, Nbd2, exd5,
 // e8=Q, O-O, Ng1-f3, e7e8q), legal or not. Move numbers, annotations and the
 // pieces of an "e.p." are not.
-static int pgn_is_piece_letter(char c) { return c == 'K' || c == 'Q' || c == 'R' || c == 'B' || c == 'N' || c == 'P'; }
-
 static int pgn_looks_like_move(const char *t, size_t n) {
     if (n < 2 || n > 8) return 0;
     if (t[0] == 'O' || t[0] == '0')
