@@ -566,13 +566,10 @@ static int pgn_failed_move_reason(const char *token, size_t length) {
     char text[PGN_TOKEN_MAX + 1];
     memcpy(text, token, length);
     text[length] = 0;
+    // Read as the replay reads it: SAN first, then coordinates.
     int kept = notation;
     notation = NOTATION_SAN;
     int fits = parse_move_fits(text);
-    if (fits < 0) {
-        notation = NOTATION_COORDINATE;
-        fits = parse_move_fits(text);
-    }
     notation = kept;
     if (fits < 0) return PGN_MOVE_UNREADABLE;
     if (fits == 0) return PGN_MOVE_ILLEGAL;
