@@ -11,6 +11,8 @@
 #   gnuchess          Debian's GNU Chess over UCI
 #   xboard:CMD, uci:CMD  any other engine
 # Defaults: 400 games, 8 at a time, 10+0.1 (seconds per game + per move).
+# VEK_BINARY=PATH plays that build of VEK (e.g. a copy kept while the tree is
+# rebuilt) instead of building build/release/vek.
 #
 # Openings are the first 8 plies of the games of shared/data/engine-games.pgn
 # (989 balanced openings), shuffled by SEED; each is played twice with the
@@ -34,7 +36,7 @@ while getopts "n:j:t:o:s:r:b:" opt; do
     s) seed=$OPTARG ;;
     r) report_only=$OPTARG ;;
     b) book=$(cd "$(dirname "$OPTARG")" && pwd)/$(basename "$OPTARG") ;;
-    *) sed -n '2,25p' "$0"; exit 2 ;;
+    *) sed -n '2,27p' "$0"; exit 2 ;;
     esac
 done
 shift $((OPTIND - 1))
@@ -72,14 +74,19 @@ if [ -n "$report_only" ]; then
     summary "$report_only"
     exit 0
 fi
-[ $# -eq 2 ] || { sed -n '2,25p' "$0"; exit 2; }
+[ $# -eq 2 ] || { sed -n '2,27p' "$0"; exit 2; }
 [ -z "$book" ] || [ -f "$book" ] || { echo "no book $book" >&2; exit 2; }
 a=$1 b=$2
 
 referee=$root/build/release/tools/vek-referee
-vek=$root/build/release/vek
+vek=${VEK_BINARY:-$root/build/release/vek}
 cmake -S "$root" -B "$root/build/release" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$root/build/release" -j 4 --target vek vek-referee >/dev/null
+if [ -n "${VEK_BINARY:-}" ]; then
+    [ -x "$vek" ] || { echo "no program $vek" >&2; exit 2; }
+    cmake --build "$root/build/release" -j 4 --target vek-referee >/dev/null
+else
+    cmake --build "$root/build/release" -j 4 --target vek vek-referee >/dev/null
+fi
 
 need_package() {
     command -v "$1" >/dev/null 2>&1 || [ -x "/usr/games/$1" ] && return 0

@@ -197,8 +197,9 @@ VALUE evaluate() {
             for (BITBOARD b = pb[kind] & own; b; b &= b - 1) {
                 int s = first_bit(b);
                 eval_add(&mg[c], piece_value[kind] + piece_square[c][kind][s]);
-                eval_add(&eg[c], piece_value_eg[kind]);
+                eval_add(&eg[c], piece_value_eg[kind] + piece_square_eg[c][kind][s]);
             }
+        eval_add(&eg[c], piece_square_eg[c][KING][board.king_square[c]]);
         int n = bit_count((pb[KNIGHT] | pb[BISHOP]) & own & DEVELOPMENT_SQUARES[c]);
         eval_add(&mg[c], development[n]);
         if (development[n] < development[1] && !(pb[QUEEN] & square_bb[QUEEN_HOME[c]])) eval_add(&mg[c], early_queen);
@@ -207,20 +208,20 @@ VALUE evaluate() {
     // 4. Pawn structure.
     int pawns = pawn_evaluate();
     eval_add(&mg[stm], pawns);
-    eval_add(&eg[stm], pawns);
+    eval_add(&eg[stm], eval_split[0] == 100 ? pawns : pawns * eval_split[0] / 100);
 
     // 5. Pieces, king safety and passed pawns.
     for (int c = WHITE; c <= BLACK; c++) {
         int16_t kinds[4] = {eval_knights(c), eval_bishops(c), eval_rooks(c), eval_queens(c)};
-        for (int16_t sum : kinds) {
-            eval_add(&mg[c], sum);
-            eval_add(&eg[c], sum);
+        for (int i = 0; i < 4; i++) {
+            eval_add(&mg[c], kinds[i]);
+            eval_add(&eg[c], piece_terms_eg[i] == 100 ? kinds[i] : kinds[i] * piece_terms_eg[i] / 100);
         }
         int16_t k = king_safety(c);
         eval_add(&mg[c], k);
-        eval_add(&eg[c], k / 2);
+        eval_add(&eg[c], k * eval_split[1] / 100);
         int passed = eval_passed_pawns(c);
-        eval_add(&mg[c], passed / 4);
+        eval_add(&mg[c], passed * eval_split[2] / 100);
         eval_add(&eg[c], passed);
     }
 

@@ -12,7 +12,6 @@
 #include "eval/pawns.h"
 
 int16_t piece_value[7] = {100, 400, 400, 600, 1200, 10000, 0};
-const int16_t piece_value_eg[7] = {110, 400, 400, 620, 1200, 10000, 0};
 
 // White's tables, rank 1 first, files a..h; the Black half is filled from
 // them at start-up.
@@ -136,6 +135,23 @@ int16_t king_center[64] = {
 
 int16_t tempo = 10;
 
+// Search terms beyond the fixed design. Every default keeps the fixed design:
+// a first cell of 0 switches the term off.
+int16_t search_reduction[8] = {0, 2, 3, 75, 45, 4, 4, 4};
+int16_t null_move_rule[4] = {0, 3, 6, 0};
+int16_t aspiration[3] = {0, 5, 25};
+int16_t reverse_futility[2] = {0, 90};
+int16_t late_move_pruning[3] = {0, 3, 2};
+int16_t see_pruning[3] = {0, 60, 20};
+int16_t qsearch_check_plies = 2;
+int16_t iid_rule[2] = {1, 1};
+
+// End-game rows: the design's constants and splits as defaults.
+int16_t piece_value_eg[7] = {110, 400, 400, 620, 1200, 10000, 0};
+int16_t piece_square_eg[2][6][64];  // [WHITE] is the parameter, all 0: no end-game placement
+int16_t piece_terms_eg[4] = {100, 100, 100, 100};
+int16_t eval_split[3] = {100, 50, 25};
+
 // The numbered table:
 //   0 piece_value 7           9 seventh_rank 2       18 (unread) 2
 //   1 piece_square 6x64      10 file_status 4        19 (unread) 6
@@ -146,6 +162,13 @@ int16_t tempo = 10;
 //   6 backward_pawn          15 (unread) 21          24 tempo
 //   7 doubled_pawn           16 (unread) 41
 //   8 bishop_pair            17 king_attack_weight 6
+// and the search rows, which the evaluation never reads:
+//  25 search_reduction 8     28 reverse_futility 2   31 qsearch_check_plies
+//  26 null_move_rule 4       29 late_move_pruning 3
+//  27 aspiration 3           30 see_pruning 3        32 iid_rule 2
+// and the end-game rows:
+//  33 piece_value_eg 7       35 piece_terms_eg 4     36 eval_split 3
+//  34 piece_square_eg 6x64
 EVAL_PARAM eval_params[EVAL_PARAM_ROWS + 1] = {
     {piece_value, 1, 7, 0},
     {&piece_square[0][0][0], 2, 6, 64},
@@ -172,6 +195,18 @@ EVAL_PARAM eval_params[EVAL_PARAM_ROWS + 1] = {
     {bishop_corner, 1, 64, 0},
     {king_center, 1, 64, 0},
     {&tempo, 0, 0, 0},
+    {search_reduction, 1, 8, 0},
+    {null_move_rule, 1, 4, 0},
+    {aspiration, 1, 3, 0},
+    {reverse_futility, 1, 2, 0},
+    {late_move_pruning, 1, 3, 0},
+    {see_pruning, 1, 3, 0},
+    {&qsearch_check_plies, 0, 0, 0},
+    {iid_rule, 1, 2, 0},
+    {piece_value_eg, 1, 7, 0},
+    {&piece_square_eg[0][0][0], 2, 6, 64},
+    {piece_terms_eg, 1, 4, 0},
+    {eval_split, 1, 3, 0},
     {nullptr, 0, 0, 0},
 };
 
@@ -183,7 +218,10 @@ static int32_t eval_param_cells(const EVAL_PARAM *row) {
 
 void eval_params_changed() {
     for (int p = 0; p < 6; p++)
-        for (int s = 0; s < 64; s++) piece_square[BLACK][p][s] = piece_square[WHITE][p][s ^ 56];
+        for (int s = 0; s < 64; s++) {
+            piece_square[BLACK][p][s] = piece_square[WHITE][p][s ^ 56];
+            piece_square_eg[BLACK][p][s] = piece_square_eg[WHITE][p][s ^ 56];
+        }
     eval_cache_clear();
     pawn_hash_clear();
 }

@@ -11,10 +11,13 @@
 // Parameter 1 is the White piece-square table, the first half of
 // piece_square[2][6][64]; the Black half is its rank mirror and is re-derived
 // by `eval_params_changed`, which every change of the live cells must call.
+// Parameter 34, the end-game tables, is kept the same way.
 
 #include <cstdint>
 
-enum { EVAL_PARAM_ROWS = 25 };
+// Rows 0..24 are the evaluation's weights of the fixed design (the rows `tune`
+// mutates); the rows after them were appended later and keep those numbers.
+enum { EVAL_PARAM_ROWS = 37, EVAL_PARAM_DESIGN_ROWS = 25 };
 
 struct EVAL_PARAM {
     int16_t *values;
@@ -47,8 +50,44 @@ extern int16_t bishop_corner[64];
 extern int16_t king_center[64];
 extern int16_t tempo;
 
-// The end-game material values are fixed, not a parameter.
-extern const int16_t piece_value_eg[7];
+// Search rows (25..32). A first cell of 0 keeps the fixed design's rule.
+//   search_reduction   [on, min depth (plies), first reduced move number,
+//                       base and scale (1/100 ply) of base + scale*ln(depth)*ln(move),
+//                       quarter plies less at PV nodes, for hash/killer/counter moves
+//                       and captures, for a quiet move of the highest history]
+//   null_move_rule     [on, reduction (plies), one ply more every n plies of depth,
+//                       (unused, 0)]; on: only when the static score holds beta,
+//                       with a piece besides pawns, not after a pass, not at PV nodes
+//   aspiration         [window (1/100 pawn, 0 off), from this iteration, widening]
+//   reverse_futility   [up to depth (plies, 0 off), margin per ply]
+//   late_move_pruning  [up to depth (plies, 0 off), quiet moves tried at depth 1,
+//                       more per depth squared]
+//   see_pruning        [up to depth (plies, 0 off), quiet margin per ply, capture margin per ply squared]
+//   qsearch_check_plies  quiescence plies that try quiet checks (2 in the design)
+//   iid_rule           [internal iterative deepening from this depth (plies),
+//                       at CUT nodes too (1) or at PV nodes only (0)]
+extern int16_t search_reduction[8];
+extern int16_t null_move_rule[4];
+extern int16_t aspiration[3];
+extern int16_t reverse_futility[2];
+extern int16_t late_move_pruning[3];
+extern int16_t see_pruning[3];
+extern int16_t qsearch_check_plies;
+extern int16_t iid_rule[2];
+
+// End-game rows (33..36); the defaults are the fixed design's.
+//   piece_value_eg     end-game material, pawn to king
+//   piece_square_eg    end-game placement, White's half like parameter 1; the
+//                      king's table is read too (all 0 by default)
+//   piece_terms_eg     percent of the knight, bishop, rook and queen sums
+//                      (mobility and piece terms) counted in the end game
+//   eval_split         percent of the pawn structure in the end game, of king
+//                      safety in the end game, of passed pawns in the middle game
+extern int16_t piece_value_eg[7];
+extern int16_t piece_square_eg[2][6][64];
+extern int16_t piece_terms_eg[4];
+extern int16_t eval_split[3];
+
 
 // Weight n (0..2) of king_attack_weight as the 32-bit number its cells hold.
 inline int32_t king_attack_weight_of(int n) {

@@ -33,6 +33,9 @@ enum {
 };
 
 enum { ORDER_SHIFT = 15, ORDER_MAX = 131071 };
+// From this ordering score up: killers, the counter move, winning captures, the
+// threat and the hash move.
+enum { ORDER_KILLER = 5000 };
 
 extern uint32_t history[2][4096];  // [side to move][origin and destination]
 extern uint32_t history_max;

@@ -13,6 +13,7 @@
 #include "board/movegen.h"
 #include "board/notation.h"
 #include "eval/eval.h"
+#include "eval/params.h"
 #include "eval/pawns.h"
 #include "search/book.h"
 #include "search/hash.h"
@@ -140,13 +141,84 @@ static int mate_is_settled(int best) {
     return iteration_depth / 4 >= 2 * plies_to_mate + 2;
 }
 
-// Searches the root move just made, with a scout first once a move has finished.
-static int search_root_move(int alpha) {
+// Searches the root move just made in the window alpha..beta, with a scout
+// first once a move has finished.
+static int search_root_move(int alpha, int beta, int first) {
     int depth = iteration_depth - 4;
-    if (alpha == -32767) return -search_stack_run(search_prepare_root_block(depth, -32767, 32767));
+    if (first) return -search_stack_run(search_prepare_root_block(depth, -beta, -alpha));
     int v = -search_stack_run(search_prepare_root_block(depth, -alpha - 1, -alpha));
-    if (v > alpha && !stop_test()) v = -search_stack_run(search_prepare_root_block(depth, -32767, -alpha));
+    if (v > alpha && v < beta && !stop_test()) v = -search_stack_run(search_prepare_root_block(depth, -beta, -alpha));
     return v;
+}
+
+// The window of an iteration: the whole range, or with an aspiration window
+// the last score plus and minus the width, widened on each side that failed.
+static void root_window(int fails_low, int fails_high, int *lo, int *hi) {
+    *lo = -32767;
+    *hi = 32767;
+    int previous = iteration_scores[iteration_depth / 4 - 1];
+    if (!aspiration[0] || iteration_depth < 4 * aspiration[1] || previous == -32767 || previous <= -MATE_BAND ||
+        previous >= MATE_BAND)
+        return;
+    int grow = aspiration[2];
+    int low = aspiration[0] + (fails_low ? (grow > 0 && fails_low < 8 ? grow << (fails_low - 1) : 32767) : 0);
+    int high = aspiration[0] + (fails_high ? (grow > 0 && fails_high < 8 ? grow << (fails_high - 1) : 32767) : 0);
+    if (previous - low > -32767) *lo = previous - low;
+    if (previous + high < 32767) *hi = previous + high;
+}
+
+enum { ROOT_PASS_DONE, ROOT_PASS_ABOVE, ROOT_PASS_STOPPED };
+
+// One pass over the root moves in the window lo..hi; alpha ends as the best
+// score inside it (lo when none), best as the best score found.
+static int root_pass(int lo, int hi, int *alpha_out, int *best_out) {
+    int alpha = lo, best = -32767, result = ROOT_PASS_DONE;
+    select_root_move(0);
+    root_next = 1;
+    for (int index = 0; index < root_count; index++) {
+        if (index > 0) {
+            select_root_move(index);
+            root_next = index + 1;
+        }
+        ROOT_MOVE &r = root_moves[index];
+        uint64_t start_count = node_total();
+        // Named now: during the search the board is not at the root.
+        snprintf(root_move_name, sizeof root_move_name, "%s", move_text(r.move & MOVE_MASK));
+        make_move(r.move);
+        int v = search_root_move(alpha, hi, alpha == lo);
+        unmake_move();
+        if (stop_test()) {
+            result = ROOT_PASS_STOPPED;
+            break;
+        }
+        r.score = (int16_t)v;
+        r.nodes = node_total() - start_count;
+        if (v > alpha) {
+            best = v;
+            pv_changes++;
+            r.best_order = pv_changes;
+            iteration_scores[iteration_depth / 4] = (int16_t)v;
+            iteration_changes[iteration_depth / 4]++;
+            pv[0][0] = r.move;
+            int k = 0;
+            while (k < MAX_PLY - 2 && pv[1][k]) {
+                pv[0][k + 1] = pv[1][k];
+                k++;
+            }
+            pv[0][k + 1] = 0;
+            memcpy(r.line, pv[0], sizeof r.line);
+            print_search_line(v, 1);
+            alpha = v;
+            // Above the window: the move is best, but its score is only a bound.
+            if (v >= hi) {
+                result = ROOT_PASS_ABOVE;
+                break;
+            }
+        }
+    }
+    *alpha_out = alpha;
+    *best_out = best;
+    return result;
 }
 
 void search_root() {
@@ -192,45 +264,20 @@ void search_root() {
     iteration_depth = 4;
     int stopped = stop_test();
     while (!stopped) {
-        int alpha = -32767, best = -32767;
-        select_root_move(0);
-        root_next = 1;
-        for (int index = 0; index < root_count; index++) {
-            if (index > 0) {
-                select_root_move(index);
-                root_next = index + 1;
-            }
-            ROOT_MOVE &r = root_moves[index];
-            uint64_t start_count = node_total();
-            // Named now: during the search the board is not at the root.
-            snprintf(root_move_name, sizeof root_move_name, "%s", move_text(r.move & MOVE_MASK));
-            make_move(r.move);
-            int v = search_root_move(alpha);
-            unmake_move();
-            if (stop_test()) {
-                stopped = 1;
+        int fails_low = 0, fails_high = 0, lo, hi, alpha, best;
+        for (;;) {
+            root_window(fails_low, fails_high, &lo, &hi);
+            int result = root_pass(lo, hi, &alpha, &best);
+            if (result == ROOT_PASS_STOPPED) stopped = 1;
+            // Outside the window: search the iteration again with that side widened.
+            if (result == ROOT_PASS_ABOVE)
+                fails_high++;
+            else if (result == ROOT_PASS_DONE && alpha == lo && lo > -32767)
+                fails_low++;
+            else
                 break;
-            }
-            r.score = (int16_t)v;
-            r.nodes = node_total() - start_count;
-            if (v > alpha) {
-                best = v;
-                pv_changes++;
-                r.best_order = pv_changes;
-                iteration_scores[iteration_depth / 4] = (int16_t)v;
-                iteration_changes[iteration_depth / 4]++;
-                pv[0][0] = r.move;
-                int k = 0;
-                while (k < MAX_PLY - 2 && pv[1][k]) {
-                    pv[0][k + 1] = pv[1][k];
-                    k++;
-                }
-                pv[0][k + 1] = 0;
-                memcpy(r.line, pv[0], sizeof r.line);
-                print_search_line(v, 1);
-                alpha = v;
-            }
         }
+        if (alpha == lo) alpha = -32767;  // no root move finished inside the window
         int score = best;
         if (alpha == -32767 && iteration_depth > 4) score = iteration_scores[iteration_depth / 4 - 1];
         // A first iteration stopped before any root move finished has no score or line to show.

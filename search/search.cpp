@@ -3,6 +3,7 @@
 // runs every node of the tree as a block of the search stack.
 #include "search/search.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "base/session.h"
@@ -32,7 +33,6 @@ static int32_t block_serial;  // numbers the blocks for %E; never reset
 enum {
     NULL_MOVE_DEPTH = 16,  // one ply plus a reduction of three
     IID_DEPTH = 8,
-    QSEARCH_ENTRY_DEPTH = 2,
     BITBASE_WIN = 5000,
     BITBASE_PIECES_MAIN = 4,
     BITBASE_PIECES_QSEARCH = 5
@@ -42,7 +42,7 @@ static void search_block_init(SEARCH_BLOCK *child, int quiescence, int depth, in
                               int list_position, int node_type) {
     if (depth <= 0 && !quiescence) {
         quiescence = 1;
-        depth = QSEARCH_ENTRY_DEPTH;
+        depth = qsearch_check_plies;
     }
     child->rp = quiescence ? QSEARCH_START : SEARCH_START;
     child->depth = depth;
@@ -224,6 +224,55 @@ static SEARCH_BLOCK *search_node_end(SEARCH_BLOCK *sb) {
     return search_return(sb, sb->best_score);
 }
 
+// Reductions of the reduction table, in quarter plies, by depth and move
+// number in plies; rebuilt when its two weights change.
+static int8_t reduction_table[64][64];
+static int16_t reduction_built[2] = {-1, -1};
+
+static void reduction_table_refresh() {
+    if (reduction_built[0] == search_reduction[3] && reduction_built[1] == search_reduction[4]) return;
+    for (int d = 0; d < 64; d++)
+        for (int n = 0; n < 64; n++) {
+            double r = d && n ? (search_reduction[3] + search_reduction[4] * log(d) * log(n)) / 100.0 : 0;
+            int q = (int)lround(4 * r);
+            reduction_table[d][n] = (int8_t)(q < 0 ? 0 : q > 120 ? 120 : q);
+        }
+    reduction_built[0] = search_reduction[3];
+    reduction_built[1] = search_reduction[4];
+}
+
+// The reduction of a late move by the reduction table (quarter plies); the
+// child keeps at least one ply.
+static int search_reduction_of(const SEARCH_BLOCK *sb, int quiet, int special, int history_score) {
+    if (sb->moves < search_reduction[2] || sb->depth < 4 * search_reduction[1] || sb->checkers) return 0;
+    reduction_table_refresh();
+    int plies = sb->depth / 4, n = sb->moves;
+    int r = reduction_table[plies < 63 ? plies : 63][n < 63 ? n : 63];
+    if (sb->node_type == NODE_PV) r -= search_reduction[5];
+    if (!quiet || special)
+        r -= search_reduction[6];
+    else
+        r -= search_reduction[7] * history_score / 64;
+    if (r > sb->depth - 8) r = sb->depth - 8;
+    return r > 0 ? r : 0;
+}
+
+// A late move near the leaves of a non-PV node that is not tried unless it
+// gives check: beyond the move count, or losing too much by exchange.
+static int search_prunable(const SEARCH_BLOCK *sb, MOVE m, int quiet, int special) {
+    if (sb->moves == 0 || sb->checkers || sb->node_type == NODE_PV || sb->best_score <= -MATE_BAND || special)
+        return 0;
+    int plies = sb->depth / 4;
+    if (quiet && late_move_pruning[0] && plies <= late_move_pruning[0] &&
+        sb->moves >= late_move_pruning[1] + late_move_pruning[2] * (plies * plies - 1))
+        return 1;
+    if (see_pruning[0] && plies <= see_pruning[0]) {
+        int s = see(move_to(m), move_from(m));
+        if (quiet ? s < -see_pruning[1] * plies : s < -see_pruning[2] * plies * plies) return 1;
+    }
+    return 0;
+}
+
 // The move loop: takes moves until one is made and its child entered, or
 // none is left.
 static SEARCH_BLOCK *search_move_loop(SEARCH_BLOCK *sb) {
@@ -239,13 +288,23 @@ static SEARCH_BLOCK *search_move_loop(SEARCH_BLOCK *sb) {
                          search_material(board.opponent);
             if (margin < sb->alpha) continue;
         }
+        int quiet = board.piece[move_to(m)] == EMPTY && !move_promotion(m);
+        int special = (int)(m >> ORDER_SHIFT) >= ORDER_KILLER;
+        int history_score =
+            search_reduction[0] ? (int)((uint64_t)history[board.side_to_move][m & 4095] * 64 / history_max) : 0;
+        int prune = (late_move_pruning[0] || see_pruning[0]) && search_prunable(sb, m, quiet, special);
         // 3-4. Make it; illegal moves are skipped.
         if (!make_move(m)) continue;
+        int check = is_attacked(board.king_square[(int)board.side_to_move], board.opponent);
+        if (prune && !check) {
+            unmake_move();
+            continue;
+        }
         sb->moves++;
         sb->move_made = 1;
         // 5. Extensions, at most one ply.
         int e = 0;
-        if (is_attacked(board.king_square[(int)board.side_to_move], board.opponent)) {
+        if (check) {
             e = 3;
             ext_check++;
         }
@@ -263,8 +322,12 @@ static SEARCH_BLOCK *search_move_loop(SEARCH_BLOCK *sb) {
             ext_passed_pawn++;
         }
         sb->ext = e > 4 ? 4 : e;
-        // 6. Late moves are reduced by one ply.
-        if (sb->moves > 2 && sb->ext == 0 && sb->depth >= 8) sb->ext = -4;
+        // 6. Late moves are reduced: by one ply, or by the reduction table.
+        if (search_reduction[0]) {
+            if (sb->ext == 0) sb->ext = -search_reduction_of(sb, quiet, special, history_score);
+        } else if (sb->moves > 2 && sb->ext == 0 && sb->depth >= 8) {
+            sb->ext = -4;
+        }
         // 7. The child: a zero-window scout for later moves of a PV node.
         int d = sb->depth + sb->ext - 4;
         if (sb->moves >= 2 && sb->node_type == NODE_PV)
@@ -276,19 +339,45 @@ static SEARCH_BLOCK *search_move_loop(SEARCH_BLOCK *sb) {
 // Internal iterative deepening: without a hash move, a PV or CUT node first
 // searches itself two plies shallower to find one.
 static SEARCH_BLOCK *search_iid(SEARCH_BLOCK *sb) {
-    if (sb->hash_move == 0 && sb->depth >= 4 && sb->node_type != NODE_ALL)
+    if (sb->hash_move == 0 && sb->depth >= 4 * iid_rule[0] &&
+        (sb->node_type == NODE_PV || (iid_rule[1] && sb->node_type == NODE_CUT)))
         return enter_child(sb, 0, sb->depth - IID_DEPTH, sb->ply, sb->alpha, sb->beta, sb->node_type, SEARCH_IID);
     return search_move_loop(sb);
 }
 
-// SEARCH_START: entry checks, then the null move.
+// A side with a piece besides its pawns and king: passing is rarely best for it.
+static inline int search_has_pieces(int color) {
+    return (board.color_bb[color] &
+            (board.piece_bb[KNIGHT] | board.piece_bb[BISHOP] | board.piece_bb[ROOK] | board.piece_bb[QUEEN])) != 0;
+}
+
+// The node's parent passed: the block below made the null move.
+static inline int search_after_pass(const SEARCH_BLOCK *sb) {
+    const SEARCH_BLOCK *parent = sb - 1;
+    return parent->move_made && (parent->move & MOVE_MASK) == 0;
+}
+
+// SEARCH_START: entry checks, reverse futility, then the null move.
 static SEARCH_BLOCK *search_start(SEARCH_BLOCK *sb) {
     if (search_entry_checks(sb, 0)) return sb - 1;
-    if (!sb->checkers && sb->beta < VALUE_MATE) {
+    int rule = null_move_rule[0];
+    int quiet_node = !sb->checkers && sb->node_type != NODE_PV && sb->beta < MATE_BAND && sb->beta > -MATE_BAND;
+    int static_score = 0;
+    if (quiet_node && (rule || (reverse_futility[0] && sb->depth <= 4 * reverse_futility[0]))) static_score = evaluate();
+    // Far enough above beta near the leaves: the node fails high as it stands.
+    if (quiet_node && reverse_futility[0] && sb->depth <= 4 * reverse_futility[0]) {
+        int v = static_score - reverse_futility[1] * sb->depth / 4;
+        if (v >= sb->beta) return search_return(sb, v);
+    }
+    int null_ok = rule ? quiet_node && static_score >= sb->beta && search_has_pieces(board.side_to_move) &&
+                             !search_after_pass(sb)
+                       : !sb->checkers && sb->beta < VALUE_MATE;
+    if (null_ok) {
+        int r = NULL_MOVE_DEPTH;
+        if (rule) r = 4 + 4 * null_move_rule[1] + (null_move_rule[2] > 0 ? 4 * (sb->depth / 4 / null_move_rule[2]) : 0);
         sb->move_made = 1;
         make_move(0);
-        return enter_child(sb, 0, sb->depth - NULL_MOVE_DEPTH, sb->ply + 1, -sb->beta, -sb->beta + 1, NODE_ALL,
-                           SEARCH_NULL_1);
+        return enter_child(sb, 0, sb->depth - r, sb->ply + 1, -sb->beta, -sb->beta + 1, NODE_ALL, SEARCH_NULL_1);
     }
     return search_iid(sb);
 }

@@ -21,9 +21,11 @@ uint64_t tune_positions = 0;
 // The first best score: any iteration of a real file comes in below it.
 static const uint32_t TUNE_FIRST_BEST = 2147483648u;
 
+// Only the evaluation's rows of the fixed design: the later rows (search terms
+// among them) are left to the match-based tuning.
 static int tune_rows() {
     int rows = 0;
-    while (eval_params[rows].values) rows++;
+    while (rows < EVAL_PARAM_DESIGN_ROWS && eval_params[rows].values) rows++;
     return rows;
 }
 
