@@ -160,11 +160,14 @@ static void root_window(int fails_low, int fails_high, int *lo, int *hi) {
     if (!aspiration[0] || iteration_depth < 4 * aspiration[1] || previous == -32767 || previous <= -MATE_BAND ||
         previous >= MATE_BAND)
         return;
+    // A side that failed too often, or with no widening given, opens fully.
     int grow = aspiration[2];
-    int low = aspiration[0] + (fails_low ? (grow > 0 && fails_low < 8 ? grow << (fails_low - 1) : 32767) : 0);
-    int high = aspiration[0] + (fails_high ? (grow > 0 && fails_high < 8 ? grow << (fails_high - 1) : 32767) : 0);
-    if (previous - low > -32767) *lo = previous - low;
-    if (previous + high < 32767) *hi = previous + high;
+    if (!fails_low || (grow > 0 && fails_low < 8))
+        *lo = previous - aspiration[0] - (fails_low ? grow << (fails_low - 1) : 0);
+    if (!fails_high || (grow > 0 && fails_high < 8))
+        *hi = previous + aspiration[0] + (fails_high ? grow << (fails_high - 1) : 0);
+    if (*lo < -32767) *lo = -32767;
+    if (*hi > 32767) *hi = 32767;
 }
 
 enum { ROOT_PASS_DONE, ROOT_PASS_ABOVE, ROOT_PASS_STOPPED };

@@ -40,7 +40,9 @@ TEST_F(EvalParams, TableShape) {
     struct {
         int n, dims, size1, size2;
     } rows[] = {{0, 1, 7, 0},   {1, 2, 6, 64},  {3, 0, 0, 0},  {9, 1, 2, 0},  {11, 2, 6, 32},
-                {13, 2, 2, 41}, {15, 1, 21, 0}, {16, 1, 41, 0}, {17, 1, 6, 0}, {24, 0, 0, 0}};
+                {13, 2, 2, 41}, {15, 1, 21, 0}, {16, 1, 41, 0}, {17, 1, 6, 0}, {24, 0, 0, 0},
+                {25, 1, 8, 0},  {26, 1, 4, 0},  {27, 1, 3, 0},  {31, 0, 0, 0},  {32, 1, 2, 0}, {33, 1, 7, 0},
+                {34, 2, 6, 64}, {35, 1, 4, 0},  {36, 1, 3, 0}};
     for (auto &r : rows) {
         EXPECT_EQ(eval_params[r.n].dims, r.dims) << r.n;
         EXPECT_EQ(eval_params[r.n].size1, r.size1) << r.n;
@@ -64,7 +66,8 @@ TEST_F(EvalParams, CommandMessagesAndCounts) {
         {"evalparam 9 5", "Invalid parameter count.\n", 9, 0, -10},
         {"evalparam 9 5 -5", "", 9, 1, -5},
         {"evalparam 9 5 -5 7", "Invalid parameter count.\n", 9, 0, -10},
-        {"evalparam 25 1", "Invalid parameter number.\n", 24, 0, 10},
+        {"evalparam 37 1", "Invalid parameter number.\n", 24, 0, 10},
+        {"evalparam 31 1", "", 31, 0, 1},
         {"evalparam -1 1", "Invalid parameter number.\n", 0, 0, 100},
         // A single value takes the first and ignores the rest; values keep 16 bits.
         {"evalparam 5 40 50 60", "", 5, 0, 40},
@@ -92,11 +95,16 @@ TEST_F(EvalParams, MatrixTakesRowMajorValues) {
 TEST_F(EvalParams, PrintedDefaultSetRestoresItself) {
     std::string text = printed_set(eval_params);
     auto lines = lines_of(text);
-    ASSERT_EQ(lines.size(), 25u);
+    ASSERT_EQ(lines.size(), 37u);
     EXPECT_EQ(lines[0], "evalparam 0  100 400 400 600 1200 10000 0");
     EXPECT_EQ(lines[3], "evalparam 3 -30");
     EXPECT_EQ(lines[9], "evalparam 9  -10 10");
     EXPECT_EQ(lines[24], "evalparam 24 10");
+    // The appended rows: the search terms off, the design's end-game values.
+    EXPECT_EQ(lines[25], "evalparam 25  0 2 3 75 45 4 4 4");
+    EXPECT_EQ(lines[31], "evalparam 31 2");
+    EXPECT_EQ(lines[33], "evalparam 33  110 400 400 620 1200 10000 0");
+    EXPECT_EQ(lines[36], "evalparam 36  100 50 25");
     // Wipe the live table, feed the lines back, and every cell is back.
     EVAL_PARAM *zero = eval_param_set_make();
     eval_param_set_copy(eval_params, zero);

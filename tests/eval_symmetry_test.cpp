@@ -92,3 +92,47 @@ TEST_F(EvalSymmetry, HoldsAfterChangingThePieceSquareTable) {
     piece_square[WHITE][KNIGHT][18] = saved;
     eval_params_changed();
 }
+
+// The end-game rows: White's placement tables reach Black's half, the king's
+// included, and no split or value breaks the symmetry.
+TEST_F(EvalSymmetry, HoldsWithTheEndGameRows) {
+    int16_t saved_king = piece_square_eg[WHITE][KING][27], saved_knight = piece_square_eg[WHITE][KNIGHT][18];
+    int16_t saved_value = piece_value_eg[ROOK], saved_terms = piece_terms_eg[1], saved_split = eval_split[1];
+    piece_square_eg[WHITE][KING][27] = 40;  // d4
+    piece_square_eg[WHITE][KNIGHT][18] = -13;
+    piece_value_eg[ROOK] = 555;
+    piece_terms_eg[1] = 70;
+    eval_split[1] = 30;
+    eval_params_changed();
+    EXPECT_EQ(piece_square_eg[BLACK][KING][27 ^ 56], 40);
+    EXPECT_EQ(piece_square_eg[BLACK][KNIGHT][18 ^ 56], -13);
+    uint64_t seed = 7;
+    for (const char *fen : SYMMETRY_FENS) {
+        set_position(fen);
+        SCOPED_TRACE(fen);
+        walk_and_check(&seed, 40);
+    }
+    piece_square_eg[WHITE][KING][27] = saved_king;
+    piece_square_eg[WHITE][KNIGHT][18] = saved_knight;
+    piece_value_eg[ROOK] = saved_value;
+    piece_terms_eg[1] = saved_terms;
+    eval_split[1] = saved_split;
+    eval_params_changed();
+}
+
+// The king's end-game table is read: a king on d4 in a pawn ending gains what
+// the cell holds, weighted by the phase.
+TEST_F(EvalSymmetry, KingEndGameTableIsRead) {
+    const char *fen = "8/5k2/8/8/3K4/8/4P3/8 w - - 0 1";
+    set_position(fen);
+    int before = evaluate();
+    int16_t saved = piece_square_eg[WHITE][KING][27];
+    piece_square_eg[WHITE][KING][27] = 64;
+    eval_params_changed();
+    set_position(fen);
+    int after = evaluate();
+    int phase = eval_phase();
+    EXPECT_NEAR(after - before, 64 * phase / 128, 1) << phase;  // the blend rounds
+    piece_square_eg[WHITE][KING][27] = saved;
+    eval_params_changed();
+}

@@ -43,7 +43,9 @@ TEST(TunedParameters, FileHasOneLinePerRow) {
         while (words >> w) count++;
         EXPECT_EQ(count, cells) << "row " << row;
     }
-    EXPECT_EQ(expected, EVAL_PARAM_ROWS);
+    // The rows of the fixed design's evaluation, all of them; the rows
+    // appended after them keep their defaults under this file.
+    EXPECT_EQ(expected, EVAL_PARAM_DESIGN_ROWS);
 }
 
 TEST(TunedParameters, LoadsSilentlyAsIniAndBySource) {

@@ -243,7 +243,7 @@ TEST_F(Tune, PrintedBestSetRestoresIt) {
     testing::internal::CaptureStdout();
     tune_end(&run);
     auto lines = lines_of(testing::internal::GetCapturedStdout());
-    ASSERT_EQ(lines.size(), 25u);
+    ASSERT_EQ(lines.size(), (size_t)EVAL_PARAM_ROWS);
     eval_param_set_copy(eval_params, defaults);
     testing::internal::CaptureStdout();
     for (auto &line : lines) EXPECT_EQ(dispatch(line.c_str()), 1) << line;

@@ -1,0 +1,165 @@
+// The search rows of the parameter table: each term switched on alone (and
+// all together, as the shipped strong set has them) must still find mates at
+// their distance and the winning move of plain tactics; `tune` must leave
+// every row after the fixed design's alone.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "board/board.h"
+#include "board/movegen.h"
+#include "eval/eval.h"
+#include "eval/params.h"
+#include "search/hash.h"
+#include "search/root.h"
+#include "search/search.h"
+#include "search/testsuite.h"
+#include "search/timectl.h"
+#include "search/tune.h"
+#include "shell/shell.h"
+#include "param_check.h"
+
+static int sq(const char *name) { return (name[0] - 'a') + 8 * (name[1] - '1'); }
+
+// The rows as `evalparam` lines; an empty entry is the fixed design.
+static const char *const TERMS[] = {
+    "",
+    "evalparam 25 1 2 3 75 45 4 4 4",   // reduction table
+    "evalparam 26 1 3 6 0",             // null-move conditions and depth-dependent reduction
+    "evalparam 27 25 4 50",             // aspiration window
+    "evalparam 28 6 90",                // reverse futility
+    "evalparam 29 3 3 2",               // late-move pruning
+    "evalparam 30 3 60 20",             // exchange pruning
+    "evalparam 31 1",                   // quiet checks in the first quiescence ply only
+    "evalparam 32 4 0",                 // IID at PV nodes of 4 plies and more
+    "evalparam 25 1 2 3 75 45 4 4 4\nevalparam 26 1 3 6 0\nevalparam 27 25 4 50\nevalparam 28 6 90\n"
+    "evalparam 29 3 3 2\nevalparam 30 3 60 20\nevalparam 31 1\nevalparam 32 4 0",
+};
+
+class SearchRows : public DefaultParamsTest {
+  protected:
+    int saved_interval = 0;
+    void SetUp() override {
+        DefaultParamsTest::SetUp();
+        saved_interval = shell.stop_interval;
+        shell.stop_interval = 1 << 30;
+        shell.input_line[0] = 0;
+    }
+    void TearDown() override {
+        shell.stop_interval = saved_interval;
+        shell.input_line[0] = 0;
+        clear_search_tables();
+        DefaultParamsTest::TearDown();
+    }
+    // Runs the lines as console commands; none may print (an error would).
+    static void apply(const char *lines) {
+        std::string all = lines;
+        size_t start = 0;
+        while (start < all.size()) {
+            size_t end = all.find('\n', start);
+            if (end == std::string::npos) end = all.size();
+            std::string line = all.substr(start, end - start);
+            testing::internal::CaptureStdout();
+            int r = dispatch(line.c_str());
+            std::string out = testing::internal::GetCapturedStdout();
+            EXPECT_EQ(r, 1) << line;
+            EXPECT_EQ(out, "") << line;
+            start = end + 1;
+        }
+    }
+    // The whole root search to a fixed depth: best move and score.
+    static void search_to(const char *fen, int plies, MOVE *move, int *score) {
+        set_position(fen);
+        clear_search_tables();
+        build_root_list();
+        int saved_depth = depth_limit, saved_post = shell.post, saved_state = shell.engine_state;
+        int saved_soft = soft_limit, saved_hard = hard_limit;
+        soft_limit = hard_limit = 0;
+        depth_limit = plies * 4;
+        shell.post = 0;
+        shell.engine_state = ENGINE_THINKING;
+        search_root();
+        *move = pv[0][0] & MOVE_MASK;
+        *score = iteration_scores[plies];
+        depth_limit = saved_depth;
+        shell.post = saved_post;
+        shell.engine_state = saved_state;
+        soft_limit = saved_soft;
+        hard_limit = saved_hard;
+    }
+};
+
+TEST_F(SearchRows, EveryTermFindsMatesAndTactics) {
+    struct {
+        const char *fen;
+        int plies;
+        const char *from, *to;  // nullptr: any move that reaches the score
+        int mate_in;  // moves; 0: a material win, the score at least `gain`
+        int gain;
+    } cases[] = {
+        {"6k1/5ppp/8/8/8/8/5PPP/R5K1 w - - 0 1", 4, "a1", "a8", 1, 0},               // back rank
+        {"r2qkb1r/pp2nppp/3p4/2pNN1B1/2BnP3/3P4/PPP2PPP/R2bK2R w KQkq - 1 1", 5, "d5", "f6", 2, 0},
+        {"k7/8/1K6/8/8/8/8/7R w - - 0 1", 4, "h1", "h8", 1, 0},                     // rook mate
+        {"4k3/8/8/3q4/8/8/3R4/3RK3 w - - 0 1", 6, "d2", "d5", 0, 400},             // the hanging queen
+        {"r3k3/8/8/8/8/8/8/3QK2N w - - 0 1", 6, nullptr, nullptr, 0, 1300},        // a queen check wins the rook
+    };
+    for (const char *term : TERMS) {
+        for (auto &c : cases) {
+            SCOPED_TRACE(std::string(term) + " / " + c.fen);
+            eval_param_set_copy(eval_params, defaults);
+            apply(term);
+            MOVE move = 0;
+            int score = 0;
+            search_to(c.fen, c.plies, &move, &score);
+            if (c.from) {
+                EXPECT_EQ(move_from(move), sq(c.from));
+                EXPECT_EQ(move_to(move), sq(c.to));
+            }
+            if (c.mate_in)
+                EXPECT_EQ(score, VALUE_MATE - (2 * c.mate_in - 1));  // mate at ply 2n - 1
+            else
+                EXPECT_GE(score, c.gain);
+        }
+    }
+}
+
+// With every row written out at its default value the tree is the design's:
+// the first bench position's pinned count at depth 6.
+TEST_F(SearchRows, DefaultsWrittenOutKeepTheTree) {
+    uint64_t plain = bench_position_nodes(0, 6);
+    apply("evalparam 25 0 2 3 75 45 4 4 4\nevalparam 26 0 3 6 0\nevalparam 27 0 5 25\nevalparam 28 0 90\n"
+          "evalparam 29 0 3 2\nevalparam 30 0 60 20\nevalparam 31 2\nevalparam 32 1 1");
+    EXPECT_EQ(bench_position_nodes(0, 6), plain);
+    EXPECT_EQ(plain, 7465u);
+    // Switched on, the terms change the tree and take a deeper search far
+    // cheaper: the second bench position at 12 plies.
+    uint64_t design = bench_position_nodes(1, 12);
+    apply(TERMS[sizeof TERMS / sizeof TERMS[0] - 1]);
+    EXPECT_NE(bench_position_nodes(0, 6), plain);
+    EXPECT_LT(bench_position_nodes(1, 12) * 2, design);
+}
+
+// `tune` mutates the fixed design's rows only: the search rows and the
+// end-game rows keep their values whatever the draw.
+TEST_F(SearchRows, TuneChangesOnlyTheDesignRows) {
+    uint64_t r = 0x9E3779B97F4A7C15ULL;
+    testing::internal::CaptureStdout();  // the "Modifying" lines
+    for (int i = 0; i < 3000; i++) {
+        r ^= r << 13;
+        r ^= r >> 7;
+        r ^= r << 17;
+        tune_change(r);
+    }
+    testing::internal::GetCapturedStdout();
+    int changed_design = 0;
+    for (int n = 0; n < EVAL_PARAM_ROWS; n++)
+        for (int i = 0; i < param_cells(&eval_params[n]); i++) {
+            bool same = eval_params[n].values[i] == defaults[n].values[i];
+            if (n >= EVAL_PARAM_DESIGN_ROWS)
+                EXPECT_TRUE(same) << "row " << n << " cell " << i;
+            else
+                changed_design += !same;
+        }
+    EXPECT_GT(changed_design, 100);
+}
