@@ -12,7 +12,8 @@
 #   xboard:CMD, uci:CMD  any other engine
 # Defaults: 400 games, 8 at a time, 10+0.1 (seconds per game + per move).
 # VEK_BINARY=PATH plays that build of VEK (e.g. a copy kept while the tree is
-# rebuilt) instead of building build/release/vek.
+# rebuilt) instead of building build/release/vek. POST=1 has xboard engines
+# show their thinking and keeps every game's traffic (for bench/depth.sh).
 #
 # Openings are the first 8 plies of the games of shared/data/engine-games.pgn
 # (989 balanced openings), shuffled by SEED; each is played twice with the
@@ -36,7 +37,7 @@ while getopts "n:j:t:o:s:r:b:" opt; do
     s) seed=$OPTARG ;;
     r) report_only=$OPTARG ;;
     b) book=$(cd "$(dirname "$OPTARG")" && pwd)/$(basename "$OPTARG") ;;
-    *) sed -n '2,27p' "$0"; exit 2 ;;
+    *) sed -n '2,28p' "$0"; exit 2 ;;
     esac
 done
 shift $((OPTIND - 1))
@@ -74,7 +75,7 @@ if [ -n "$report_only" ]; then
     summary "$report_only"
     exit 0
 fi
-[ $# -eq 2 ] || { sed -n '2,27p' "$0"; exit 2; }
+[ $# -eq 2 ] || { sed -n '2,28p' "$0"; exit 2; }
 [ -z "$book" ] || [ -f "$book" ] || { echo "no book $book" >&2; exit 2; }
 a=$1 b=$2
 
@@ -158,16 +159,16 @@ play_one() {  # game number 1..games: pairs share an opening, A has White in odd
         --black "$(engine_command "$black")" --bproto "$(engine_protocol "$black")" --bdir "$g/b" \
         --wname "$(name_of "$white")" --bname "$(name_of "$black")" \
         --tc "$tc" --opening "$opening" --round "$i" --event "$(name_of "$a") vs $(name_of "$b")" \
-        --pgn "$g/game.pgn" --log "$g/traffic.log")
+        --pgn "$g/game.pgn" --log "$g/traffic.log" ${POST:+--post})
     [ -n "$line" ] || line="result * plies 0 fault referee-failed reason the referee failed"
     # Keep the traffic and the engines' files of a faulty game only.
     set -- $line
-    if [ "$6" = none ]; then rm -rf "$g/w" "$g/b" "$g/traffic.log"; fi
+    if [ "$6" = none ]; then rm -rf "$g/w" "$g/b"; [ -n "${POST:-}" ] || rm -f "$g/traffic.log"; fi
     echo "$i $wl $2 $4 $6 ${line#* reason }" >"$out/results/$i.tmp"
     mv "$out/results/$i.tmp" "$out/results/$i.txt"
 }
 export -f play_one engine_command engine_protocol engine_setup name_of
-export out a b tc openings referee vek book
+export out a b tc openings referee vek book POST
 
 echo "match $(name_of "$a") vs $(name_of "$b"): $games games at $tc, $parallel at a time, in $out"
 seq 1 "$games" | xargs -P "$parallel" -I{} bash -c 'play_one {}'

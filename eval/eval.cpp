@@ -219,9 +219,9 @@ VALUE evaluate() {
         }
         int16_t k = king_safety(c);
         eval_add(&mg[c], k);
-        eval_add(&eg[c], k * eval_split[1] / 100);
+        eval_add(&eg[c], eval_split[1] == 50 ? k / 2 : k * eval_split[1] / 100);
         int passed = eval_passed_pawns(c);
-        eval_add(&mg[c], passed * eval_split[2] / 100);
+        eval_add(&mg[c], eval_split[2] == 25 ? passed / 4 : passed * eval_split[2] / 100);
         eval_add(&eg[c], passed);
     }
 

@@ -10,6 +10,7 @@
 //     --round N --event TEXT          PGN tags
 //     --log FILE                      every line to and from the engines
 //     --wname NAME --bname NAME       player names for the PGN (default: what the engines say)
+//     --post                          ask xboard engines for their thinking (for the --log)
 //
 // Each engine gets its own process, pipes and clock. The board, the legality
 // of every move and the end of the game (mate, stalemate, threefold
@@ -87,6 +88,7 @@ static void engine_start(ENGINE &e) {
 
 // --log: every line to and from the engines, with the time, for finding faults.
 static FILE *traffic;
+static bool post_thinking = false;  // --post
 static long long traffic_start;
 
 static void log_line(const ENGINE &e, const char *dir, const std::string &line) {
@@ -200,7 +202,7 @@ static bool engine_init(ENGINE &e, const std::string &tc_level) {
     }
     send(e, "new");
     send(e, "easy");
-    send(e, "nopost");
+    send(e, post_thinking ? "post" : "nopost");
     send(e, tc_level);
     send(e, "force");
     return !e.dead;
@@ -307,7 +309,13 @@ int main(int argc, char **argv) {
     signal(SIGPIPE, SIG_IGN);
     ENGINE eng[2];
     std::string opening, pgn, round = "1", event = "match", tc = "10+0.1";
-    for (int i = 1; i + 1 < argc; i += 2) {
+    for (int i = 1; i < argc; i += 2) {
+        if (std::string(argv[i]) == "--post") {
+            post_thinking = true;
+            i--;
+            continue;
+        }
+        if (i + 1 >= argc) break;
         std::string k = argv[i], v = argv[i + 1];
         if (k == "--white") eng[WHITE].command = v;
         else if (k == "--black") eng[BLACK].command = v;

@@ -1,0 +1,91 @@
+#!/usr/bin/env bash
+# Makes params/strong.ini, the strong parameter set, and replays the matches
+# that chose and measured it.
+#
+#   bench/strong.sh make [OUT]      write the set (default OUT: params/strong.ini)
+#   bench/strong.sh screen          the screening matches, 2 s + 0.05 s a game
+#   bench/strong.sh confirm [N]     the matches at 10 s + 0.1 s, N games each (200)
+#
+# The set is the fitted evaluation of params/tuned.ini (EVAL=FILE for another)
+# with the search rows switched on at the values that won their screening
+# matches and a 16 MB transposition table (the 1 MB default is full after a
+# second of search). Each screening match plays one change against the set
+# without it; matches go under build/matches/ (bench/match.sh). JOBS sets the
+# games played at a time (default 2).
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+eval_file=${EVAL:-$root/params/tuned.ini}
+jobs=${JOBS:-2}
+
+# The search rows, one line each, as the screening kept them.
+search_rows() {
+    echo "evalparam 25  1 2 3 75 45 4 4 4"  # reduction table: base 0.75 + 0.45 ln(depth) ln(move) plies
+    echo "evalparam 26  1 3 6 0"            # null move: static score >= beta, pieces, no second pass; R 3 + depth/6
+    echo "evalparam 27  25 4 50"            # aspiration window +-25 from the 4th iteration, widened 50, 100, ...
+    echo "evalparam 28  6 90"               # reverse futility up to 6 plies, 90 a ply
+    echo "evalparam 29  3 3 2"              # late-move pruning up to 3 plies: 3, 9, 19 quiet moves
+    echo "evalparam 30  3 60 20"            # exchange pruning up to 3 plies
+    echo "evalparam 31 2"                   # quiet checks in two quiescence plies, as designed
+    echo "evalparam 32  1 1"                # internal iterative deepening as designed
+}
+
+# The design's values of the rows after the search rows, for an evaluation
+# file that stops at row 24 (params/tuned.ini).
+design_row() {
+    case $1 in
+    33) echo "evalparam 33  110 400 400 620 1200 10000 0" ;;
+    34) printf 'evalparam 34 '; for _ in $(seq 384); do printf ' 0'; done; echo ;;
+    35) echo "evalparam 35  100 100 100 100" ;;
+    36) echo "evalparam 36  100 50 25" ;;
+    esac
+}
+
+# Row n of the evaluation file, or its design value.
+eval_row() { grep "^evalparam $1 " "$eval_file" || design_row "$1"; }
+
+make_set() {  # out [extra lines...]
+    local out=$1
+    shift
+    {
+        for n in $(seq 0 24); do eval_row "$n"; done
+        search_rows
+        for n in $(seq 33 36); do eval_row "$n"; done
+        echo "hash trans 16M"
+    } >"$out"
+    # Single changes replace their row.
+    for line in "$@"; do
+        local n
+        n=$(echo "$line" | awk '{ print $2 }')
+        awk -v n="$n" -v l="$line" '$1 == "evalparam" && $2 == n { print l; next } { print }' "$out" >"$out.tmp"
+        mv "$out.tmp" "$out"
+    done
+}
+
+case ${1:-make} in
+make)
+    make_set "${2:-$root/params/strong.ini}"
+    ;;
+screen)
+    mkdir -p "$root/build/strong"
+    s=$root/build/strong
+    make_set "$s/strong.ini"
+    # The search rows against the fitted set alone, then single changes.
+    make_set "$s/search.ini" "evalparam 27  0 5 25"
+    make_set "$s/qchecks1.ini" "evalparam 31 1"
+    "$root/bench/match.sh" -n 100 -j "$jobs" -t 2+0.05 vek:"$s/search.ini" vek:"$eval_file"
+    "$root/bench/match.sh" -n 100 -j "$jobs" -t 2+0.05 vek:"$s/strong.ini" vek:"$s/search.ini"
+    "$root/bench/match.sh" -n 100 -j "$jobs" -t 2+0.05 vek:"$s/qchecks1.ini" vek:"$s/strong.ini"
+    "$root/bench/match.sh" -n 100 -j "$jobs" -t 2+0.05 vek:"$s/strong.ini" phalanx
+    ;;
+confirm)
+    n=${2:-200}
+    for opponent in vek:"$eval_file" phalanx gnuchess; do
+        "$root/bench/match.sh" -n "$n" -j "$jobs" -t 10+0.1 vek:"$root/params/strong.ini" "$opponent"
+    done
+    ;;
+*)
+    sed -n '2,15p' "$0"
+    exit 2
+    ;;
+esac

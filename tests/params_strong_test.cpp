@@ -1,0 +1,65 @@
+// The shipped strong set: one `evalparam` line for every row of the table, in
+// order, with its cell count, and a transposition-table size; as VEK.ini it
+// loads with only the table's confirmation and switches the search rows on.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <sstream>
+#include <string>
+
+#include "eval/params.h"
+#include "transcript.h"
+
+static const std::string STRONG_FILE = std::string(VEK_SOURCE_DIR) + "/params/strong.ini";
+
+TEST(StrongParameters, EveryRowOnceInOrderAndATableSize) {
+    std::istringstream in(read_file(STRONG_FILE));
+    int expected = 0, hash_lines = 0;
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("hash ", 0) == 0) {
+            EXPECT_EQ(line, "hash trans 16M");
+            hash_lines++;
+            continue;
+        }
+        int row = -1;
+        ASSERT_EQ(sscanf(line.c_str(), "evalparam %d", &row), 1) << line;
+        ASSERT_EQ(row, expected);
+        const EVAL_PARAM &p = eval_params[row];
+        int cells = p.dims == 0 ? 1 : p.dims == 1 ? p.size1 : p.size1 * p.size2;
+        std::istringstream words(line);
+        std::string w;
+        int count = -2;  // the word evalparam and the row number
+        while (words >> w) count++;
+        EXPECT_EQ(count, cells) << "row " << row;
+        expected++;
+    }
+    EXPECT_EQ(expected, EVAL_PARAM_ROWS);
+    EXPECT_EQ(hash_lines, 1);
+}
+
+TEST(StrongParameters, LoadsAsIniWithTheSearchRowsOn) {
+    std::string dir = scratch_dir();
+    write_file(dir, "VEK.ini", read_file(STRONG_FILE));
+    TRANSCRIPT t = run_engine("exit\n", dir);
+    ASSERT_EQ(t.status, 0);
+    std::string out = after_banner(t.out);
+    EXPECT_EQ(out.rfind("trans hash size set to 16M\n", 0), 0u) << out;
+    EXPECT_EQ(out.find("Invalid parameter count"), std::string::npos) << out;
+    EXPECT_EQ(out.find("Illegal"), std::string::npos) << out;
+
+    // A short search with the set: the reduction table and the pruning make
+    // the same depth cheaper than with the built-in rows. (The input ends
+    // after `go`: a waiting line would stop the search.)
+    const std::string search = "setboard r1bqkb1r/pp1n1ppp/2p1pn2/8/2BP4/2N1PN2/PP3PPP/R1BQK2R b KQkq -\n"
+                               "sd 9\ngo\n";
+    TRANSCRIPT strong = run_engine(search, dir);
+    TRANSCRIPT plain = run_engine(search);
+    auto nodes_of = [](const std::string &text) {
+        size_t at = text.find("search: nodes=");
+        return at == std::string::npos ? 0L : atol(text.c_str() + at + 14);
+    };
+    long s = nodes_of(strong.out), p = nodes_of(plain.out);
+    ASSERT_GT(s, 0) << strong.out;
+    ASSERT_GT(p, 0) << plain.out;
+    EXPECT_LT(s, p) << s << " " << p;
+}
