@@ -174,15 +174,10 @@ int16_t eval_queens(int c) {
     return sum;
 }
 
-VALUE evaluate() {
-    // 1. Cache probe.
-    EVAL_CACHE_ENTRY *slot = &eval_cache[board.hashkey % eval_cache_count];
-    eval_probes++;
-    if (slot->hashkey == board.hashkey) {
-        eval_hits++;
-        return slot->value;
-    }
-
+// Steps 2-9; EG: the end-game rows hold other than the design's values (the
+// design's arithmetic is kept apart, it is the hot path).
+template <bool EG>
+static VALUE evaluate_uncached(EVAL_CACHE_ENTRY *slot) {
     const int stm = board.side_to_move, opp = stm ^ 1;
     const BITBOARD *pb = board.piece_bb;
     int16_t mg[2] = {0, 0}, eg[2] = {0, 0};
@@ -197,9 +192,9 @@ VALUE evaluate() {
             for (BITBOARD b = pb[kind] & own; b; b &= b - 1) {
                 int s = first_bit(b);
                 eval_add(&mg[c], piece_value[kind] + piece_square[c][kind][s]);
-                eval_add(&eg[c], piece_value_eg[kind] + piece_square_eg[c][kind][s]);
+                eval_add(&eg[c], piece_value_eg[kind] + (EG ? piece_square_eg[c][kind][s] : 0));
             }
-        eval_add(&eg[c], piece_square_eg[c][KING][board.king_square[c]]);
+        if (EG) eval_add(&eg[c], piece_square_eg[c][KING][board.king_square[c]]);
         int n = bit_count((pb[KNIGHT] | pb[BISHOP]) & own & DEVELOPMENT_SQUARES[c]);
         eval_add(&mg[c], development[n]);
         if (development[n] < development[1] && !(pb[QUEEN] & square_bb[QUEEN_HOME[c]])) eval_add(&mg[c], early_queen);
@@ -208,20 +203,20 @@ VALUE evaluate() {
     // 4. Pawn structure.
     int pawns = pawn_evaluate();
     eval_add(&mg[stm], pawns);
-    eval_add(&eg[stm], eval_split[0] == 100 ? pawns : pawns * eval_split[0] / 100);
+    eval_add(&eg[stm], EG ? pawns * eval_split[0] / 100 : pawns);
 
     // 5. Pieces, king safety and passed pawns.
     for (int c = WHITE; c <= BLACK; c++) {
         int16_t kinds[4] = {eval_knights(c), eval_bishops(c), eval_rooks(c), eval_queens(c)};
         for (int i = 0; i < 4; i++) {
             eval_add(&mg[c], kinds[i]);
-            eval_add(&eg[c], piece_terms_eg[i] == 100 ? kinds[i] : kinds[i] * piece_terms_eg[i] / 100);
+            eval_add(&eg[c], EG ? kinds[i] * piece_terms_eg[i] / 100 : kinds[i]);
         }
         int16_t k = king_safety(c);
         eval_add(&mg[c], k);
-        eval_add(&eg[c], eval_split[1] == 50 ? k / 2 : k * eval_split[1] / 100);
+        eval_add(&eg[c], EG ? k * eval_split[1] / 100 : k / 2);
         int passed = eval_passed_pawns(c);
-        eval_add(&mg[c], eval_split[2] == 25 ? passed / 4 : passed * eval_split[2] / 100);
+        eval_add(&mg[c], EG ? passed * eval_split[2] / 100 : passed / 4);
         eval_add(&eg[c], passed);
     }
 
@@ -240,6 +235,17 @@ VALUE evaluate() {
     slot->hashkey = board.hashkey;
     slot->value = score;
     return score;
+}
+
+VALUE evaluate() {
+    // 1. Cache probe.
+    EVAL_CACHE_ENTRY *slot = &eval_cache[board.hashkey % eval_cache_count];
+    eval_probes++;
+    if (slot->hashkey == board.hashkey) {
+        eval_hits++;
+        return slot->value;
+    }
+    return eval_eg_rows_used ? evaluate_uncached<true>(slot) : evaluate_uncached<false>(slot);
 }
 
 void cmd_eval() { print("%V\n", evaluate()); }

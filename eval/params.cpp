@@ -151,6 +151,7 @@ int16_t piece_value_eg[7] = {110, 400, 400, 620, 1200, 10000, 0};
 int16_t piece_square_eg[2][6][64];  // [WHITE] is the parameter, all 0: no end-game placement
 int16_t piece_terms_eg[4] = {100, 100, 100, 100};
 int16_t eval_split[3] = {100, 50, 25};
+bool eval_eg_rows_used = false;
 
 // The numbered table:
 //   0 piece_value 7           9 seventh_rank 2       18 (unread) 2
@@ -222,6 +223,14 @@ void eval_params_changed() {
             piece_square[BLACK][p][s] = piece_square[WHITE][p][s ^ 56];
             piece_square_eg[BLACK][p][s] = piece_square_eg[WHITE][p][s ^ 56];
         }
+    // With the end-game rows at the design's values the evaluation takes the
+    // design's arithmetic (the percentages would cost a division each).
+    static const int16_t design_terms[4] = {100, 100, 100, 100}, design_split[3] = {100, 50, 25};
+    eval_eg_rows_used = memcmp(piece_terms_eg, design_terms, sizeof design_terms) != 0 ||
+                        memcmp(eval_split, design_split, sizeof design_split) != 0;
+    for (int p = 0; p < 6 && !eval_eg_rows_used; p++)
+        for (int s = 0; s < 64; s++)
+            if (piece_square_eg[WHITE][p][s]) eval_eg_rows_used = true;
     eval_cache_clear();
     pawn_hash_clear();
 }

@@ -87,6 +87,8 @@ extern int16_t piece_value_eg[7];
 extern int16_t piece_square_eg[2][6][64];
 extern int16_t piece_terms_eg[4];
 extern int16_t eval_split[3];
+// Set by eval_params_changed: rows 34..36 hold other than the design's values.
+extern bool eval_eg_rows_used;
 
 
 // Weight n (0..2) of king_attack_weight as the 32-bit number its cells hold.

@@ -38,6 +38,15 @@ enum {
     BITBASE_PIECES_QSEARCH = 5
 };
 
+// Set from the rows when a search starts: any node term (reverse futility,
+// the null-move rule) or move term (reduction table, pruning) switched on.
+static int node_terms_on, move_terms_on;
+
+static void search_terms_refresh() {
+    node_terms_on = reverse_futility[0] || null_move_rule[0];
+    move_terms_on = search_reduction[0] || late_move_pruning[0] || see_pruning[0];
+}
+
 static void search_block_init(SEARCH_BLOCK *child, int quiescence, int depth, int ply, int alpha, int beta,
                               int list_position, int node_type) {
     if (depth <= 0 && !quiescence) {
@@ -80,6 +89,7 @@ SEARCH_BLOCK *search_prepare_root_block(int depth, int alpha, int beta) {
     SEARCH_BLOCK *sentinel = &search_stack[0];
     memset(sentinel, 0, sizeof *sentinel);
     sentinel->rp = SEARCH_RETURN;
+    search_terms_refresh();
     search_block_init(&search_stack[1], 0, depth, 1, alpha, beta, 0, NODE_PV);
     search_history_top = game_moves_made();
     return &search_stack[1];
@@ -275,7 +285,10 @@ static int search_prunable(const SEARCH_BLOCK *sb, MOVE m, int quiet, int specia
 
 // The move loop: takes moves until one is made and its child entered, or
 // none is left.
-static SEARCH_BLOCK *search_move_loop(SEARCH_BLOCK *sb) {
+// TERMS: the reduction table or the pruning of late moves is on (the design's
+// loop is kept apart, it is the hot path).
+template <bool TERMS>
+static SEARCH_BLOCK *search_moves(SEARCH_BLOCK *sb) {
     for (;;) {
         // 1. The next move.
         MOVE m = next_move(sb);
@@ -288,11 +301,14 @@ static SEARCH_BLOCK *search_move_loop(SEARCH_BLOCK *sb) {
                          search_material(board.opponent);
             if (margin < sb->alpha) continue;
         }
-        int quiet = board.piece[move_to(m)] == EMPTY && !move_promotion(m);
-        int special = (int)(m >> ORDER_SHIFT) >= ORDER_KILLER;
-        int history_score =
-            search_reduction[0] ? (int)((uint64_t)history[board.side_to_move][m & 4095] * 64 / history_max) : 0;
-        int prune = (late_move_pruning[0] || see_pruning[0]) && search_prunable(sb, m, quiet, special);
+        int quiet = 0, special = 0, history_score = 0, prune = 0;
+        if (TERMS) {
+            quiet = board.piece[move_to(m)] == EMPTY && !move_promotion(m);
+            special = (int)(m >> ORDER_SHIFT) >= ORDER_KILLER;
+            if (search_reduction[0])
+                history_score = (int)((uint64_t)history[board.side_to_move][m & 4095] * 64 / history_max);
+            prune = (late_move_pruning[0] || see_pruning[0]) && search_prunable(sb, m, quiet, special);
+        }
         // 3-4. Make it; illegal moves are skipped.
         if (!make_move(m)) continue;
         int check = is_attacked(board.king_square[(int)board.side_to_move], board.opponent);
@@ -323,7 +339,7 @@ static SEARCH_BLOCK *search_move_loop(SEARCH_BLOCK *sb) {
         }
         sb->ext = e > 4 ? 4 : e;
         // 6. Late moves are reduced: by one ply, or by the reduction table.
-        if (search_reduction[0]) {
+        if (TERMS && search_reduction[0]) {
             if (sb->ext == 0) sb->ext = -search_reduction_of(sb, quiet, special, history_score);
         } else if (sb->moves > 2 && sb->ext == 0 && sb->depth >= 8) {
             sb->ext = -4;
@@ -334,6 +350,10 @@ static SEARCH_BLOCK *search_move_loop(SEARCH_BLOCK *sb) {
             return enter_child(sb, 0, d, sb->ply + 1, -sb->alpha - 1, -sb->alpha, NODE_CUT, SEARCH_1);
         return enter_child(sb, 0, d, sb->ply + 1, -sb->beta, -sb->alpha, search_child_type(sb->node_type), SEARCH_3);
     }
+}
+
+static SEARCH_BLOCK *search_move_loop(SEARCH_BLOCK *sb) {
+    return move_terms_on ? search_moves<true>(sb) : search_moves<false>(sb);
 }
 
 // Internal iterative deepening: without a hash move, a PV or CUT node first
@@ -357,27 +377,41 @@ static inline int search_after_pass(const SEARCH_BLOCK *sb) {
     return parent->move_made && (parent->move & MOVE_MASK) == 0;
 }
 
-// SEARCH_START: entry checks, reverse futility, then the null move.
-static SEARCH_BLOCK *search_start(SEARCH_BLOCK *sb) {
-    if (search_entry_checks(sb, 0)) return sb - 1;
-    int rule = null_move_rule[0];
-    int quiet_node = !sb->checkers && sb->node_type != NODE_PV && sb->beta < MATE_BAND && sb->beta > -MATE_BAND;
-    int static_score = 0;
-    if (quiet_node && (rule || (reverse_futility[0] && sb->depth <= 4 * reverse_futility[0]))) static_score = evaluate();
+// Reverse futility and the conditional null move (the rows' terms): the
+// node's result, or nullptr to go on with its moves.
+static SEARCH_BLOCK *search_node_terms(SEARCH_BLOCK *sb) {
+    if (sb->checkers || sb->node_type == NODE_PV || sb->beta >= MATE_BAND || sb->beta <= -MATE_BAND) return nullptr;
+    int futile = reverse_futility[0] && sb->depth <= 4 * reverse_futility[0];
+    if (!futile && !null_move_rule[0]) return nullptr;
+    int static_score = evaluate();
     // Far enough above beta near the leaves: the node fails high as it stands.
-    if (quiet_node && reverse_futility[0] && sb->depth <= 4 * reverse_futility[0]) {
+    if (futile) {
         int v = static_score - reverse_futility[1] * sb->depth / 4;
         if (v >= sb->beta) return search_return(sb, v);
     }
-    int null_ok = rule ? quiet_node && static_score >= sb->beta && search_has_pieces(board.side_to_move) &&
-                             !search_after_pass(sb)
-                       : !sb->checkers && sb->beta < VALUE_MATE;
-    if (null_ok) {
-        int r = NULL_MOVE_DEPTH;
-        if (rule) r = 4 + 4 * null_move_rule[1] + (null_move_rule[2] > 0 ? 4 * (sb->depth / 4 / null_move_rule[2]) : 0);
+    if (null_move_rule[0] && static_score >= sb->beta && search_has_pieces(board.side_to_move) &&
+        !search_after_pass(sb)) {
+        int r = 4 + 4 * null_move_rule[1] + (null_move_rule[2] > 0 ? 4 * (sb->depth / 4 / null_move_rule[2]) : 0);
         sb->move_made = 1;
         make_move(0);
         return enter_child(sb, 0, sb->depth - r, sb->ply + 1, -sb->beta, -sb->beta + 1, NODE_ALL, SEARCH_NULL_1);
+    }
+    return nullptr;
+}
+
+// SEARCH_START: entry checks, then the null move.
+static SEARCH_BLOCK *search_start(SEARCH_BLOCK *sb) {
+    if (search_entry_checks(sb, 0)) return sb - 1;
+    if (node_terms_on) {
+        SEARCH_BLOCK *next = search_node_terms(sb);
+        if (next) return next;
+        if (null_move_rule[0]) return search_iid(sb);  // the null move's conditions replace the design's
+    }
+    if (!sb->checkers && sb->beta < VALUE_MATE) {
+        sb->move_made = 1;
+        make_move(0);
+        return enter_child(sb, 0, sb->depth - NULL_MOVE_DEPTH, sb->ply + 1, -sb->beta, -sb->beta + 1, NODE_ALL,
+                           SEARCH_NULL_1);
     }
     return search_iid(sb);
 }
