@@ -8,7 +8,9 @@
 #
 # The set is the fitted evaluation of params/tuned.ini (EVAL=FILE for another)
 # with the search rows switched on at the values that won their screening
-# matches and a 16 MB transposition table (the 1 MB default is full after a
+# matches, `evalparam` lines only (so that the `Parameter File` option takes
+# it too). The matches play it with a 16 MB transposition table
+# (`hash trans 16M` after the set in VEK.ini; the 1 MB default is full after a
 # second of search). Each screening match plays one change against the set
 # without it; matches go under build/matches/ (bench/match.sh). JOBS sets the
 # games played at a time (default 2).
@@ -51,7 +53,6 @@ make_set() {  # out [extra lines...]
         for n in $(seq 0 24); do eval_row "$n"; done
         search_rows
         for n in $(seq 33 36); do eval_row "$n"; done
-        echo "hash trans 16M"
     } >"$out"
     # Single changes replace their row.
     for line in "$@"; do
@@ -70,9 +71,11 @@ screen)
     mkdir -p "$root/build/strong"
     s=$root/build/strong
     make_set "$s/strong.ini"
+    echo "hash trans 16M" >>"$s/strong.ini"
     # The search rows against the fitted set alone, then single changes.
     make_set "$s/search.ini" "evalparam 27  0 5 25"
     make_set "$s/qchecks1.ini" "evalparam 31 1"
+    echo "hash trans 16M" >>"$s/qchecks1.ini"
     "$root/bench/match.sh" -n 100 -j "$jobs" -t 2+0.05 vek:"$s/search.ini" vek:"$eval_file"
     "$root/bench/match.sh" -n 100 -j "$jobs" -t 2+0.05 vek:"$s/strong.ini" vek:"$s/search.ini"
     "$root/bench/match.sh" -n 100 -j "$jobs" -t 2+0.05 vek:"$s/qchecks1.ini" vek:"$s/strong.ini"
@@ -80,8 +83,10 @@ screen)
     ;;
 confirm)
     n=${2:-200}
+    mkdir -p "$root/build/strong"
+    { cat "$root/params/strong.ini"; echo "hash trans 16M"; } >"$root/build/strong/strong-16M.ini"
     for opponent in vek:"$eval_file" phalanx gnuchess; do
-        "$root/bench/match.sh" -n "$n" -j "$jobs" -t 10+0.1 vek:"$root/params/strong.ini" "$opponent"
+        POST=1 "$root/bench/match.sh" -n "$n" -j "$jobs" -t 10+0.1 vek:"$root/build/strong/strong-16M.ini" "$opponent"
     done
     ;;
 *)

@@ -1,6 +1,6 @@
 // The shipped strong set: one `evalparam` line for every row of the table, in
-// order, with its cell count, and a transposition-table size; as VEK.ini it
-// loads with only the table's confirmation and switches the search rows on.
+// order, with its cell count; it loads without a word as VEK.ini and through
+// the GUI option `Parameter File`, and switches the search rows on.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -12,15 +12,10 @@
 
 static const std::string STRONG_FILE = std::string(VEK_SOURCE_DIR) + "/params/strong.ini";
 
-TEST(StrongParameters, EveryRowOnceInOrderAndATableSize) {
+TEST(StrongParameters, EveryRowOnceInOrder) {
     std::istringstream in(read_file(STRONG_FILE));
-    int expected = 0, hash_lines = 0;
+    int expected = 0;
     for (std::string line; std::getline(in, line);) {
-        if (line.rfind("hash ", 0) == 0) {
-            EXPECT_EQ(line, "hash trans 16M");
-            hash_lines++;
-            continue;
-        }
         int row = -1;
         ASSERT_EQ(sscanf(line.c_str(), "evalparam %d", &row), 1) << line;
         ASSERT_EQ(row, expected);
@@ -34,18 +29,21 @@ TEST(StrongParameters, EveryRowOnceInOrderAndATableSize) {
         expected++;
     }
     EXPECT_EQ(expected, EVAL_PARAM_ROWS);
-    EXPECT_EQ(hash_lines, 1);
 }
 
-TEST(StrongParameters, LoadsAsIniWithTheSearchRowsOn) {
+TEST(StrongParameters, LoadsAsIniAndAsTheGuiOption) {
     std::string dir = scratch_dir();
     write_file(dir, "VEK.ini", read_file(STRONG_FILE));
     TRANSCRIPT t = run_engine("exit\n", dir);
     ASSERT_EQ(t.status, 0);
-    std::string out = after_banner(t.out);
-    EXPECT_EQ(out.rfind("trans hash size set to 16M\n", 0), 0u) << out;
-    EXPECT_EQ(out.find("Invalid parameter count"), std::string::npos) << out;
-    EXPECT_EQ(out.find("Illegal"), std::string::npos) << out;
+    EXPECT_EQ(after_banner(t.out), "(vek)1. ") << t.out;
+
+    std::string gui = scratch_dir();
+    write_file(gui, "strong.ini", read_file(STRONG_FILE));
+    TRANSCRIPT u = run_engine("uci\nsetoption name Parameter File value strong.ini\nisready\nquit\n", gui);
+    ASSERT_EQ(u.status, 0);
+    EXPECT_NE(u.out.find("readyok\n"), std::string::npos) << u.out;
+    EXPECT_EQ(u.out.find("info string"), std::string::npos) << u.out;
 
     // A short search with the set: the reduction table and the pruning make
     // the same depth cheaper than with the built-in rows. (The input ends
