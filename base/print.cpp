@@ -4,6 +4,7 @@
 #include <cinttypes>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -25,8 +26,11 @@ static void respec(char *out, const char *spec, size_t spec_len, const char *let
     out[k] = 0;
 }
 
-// The shared formatter. Writes into out (capacity limit) and returns the length.
-static size_t format_text(char *out, size_t limit, const char *format, va_list *ap) {
+// The shared formatter. Writes into out (capacity limit) and returns the
+// length. When the text does not fit, *overflow is set and what fitted stays;
+// the error line is printed when `report` is set.
+static size_t format_text(char *out, size_t limit, const char *format, va_list *ap, int report, int *overflow) {
+    *overflow = 0;
     size_t len = 0;
     out[0] = 0;
     const char *f = format;
@@ -154,7 +158,8 @@ static size_t format_text(char *out, size_t limit, const char *format, va_list *
     }
     return len;
 too_long:
-    printf("ERROR: print consumes too many characters, fmt=%s\n", format);
+    *overflow = 1;
+    if (report) printf("ERROR: print consumes too many characters, fmt=%s\n", format);
     return len;
 }
 
@@ -196,12 +201,7 @@ static void print_for_uci(const char *text, size_t len, std::string *out) {
     }
 }
 
-void print(const char *format, ...) {
-    char text[512];
-    va_list ap;
-    va_start(ap, format);
-    size_t len = format_text(text, sizeof text, format, &ap);
-    va_end(ap);
+static void print_text(const char *text, size_t len) {
     if (shell.mode == MODE_UCI) {
         std::string out;
         print_for_uci(text, len, &out);
@@ -214,16 +214,70 @@ void print(const char *format, ...) {
     if (shell.log_file) fwrite(text, 1, len, shell.log_file);
 }
 
+// The largest text one print may produce: an echoed input line of the
+// longest length the reader takes, and room for the text around it.
+enum { PRINT_TEXT_MAX = 2 * LINE_MAX_CHARS + 4096 };
+
+// Formats into `text` (512 characters) or, when that does not hold it all, into
+// a buffer grown to fit, so that no line is ever cut: a long principal
+// variation or a long message comes out whole. Returns the buffer used.
+static char *format_growing(char *text, size_t size, size_t *len, const char *format, va_list ap) {
+    char *out = text;
+    for (;;) {
+        va_list copy;
+        va_copy(copy, ap);
+        int overflow;
+        *len = format_text(out, size, format, &copy, size >= (size_t)PRINT_TEXT_MAX, &overflow);
+        va_end(copy);
+        if (!overflow || size >= (size_t)PRINT_TEXT_MAX) return out;
+        if (out != text) free(out);
+        size = size * 8 < (size_t)PRINT_TEXT_MAX ? size * 8 : (size_t)PRINT_TEXT_MAX;
+        out = (char *)malloc(size);
+        if (!out) {
+            // Without memory for more, the text that fits is better than none.
+            va_copy(copy, ap);
+            *len = format_text(text, 512, format, &copy, 1, &overflow);
+            va_end(copy);
+            return text;
+        }
+    }
+}
+
+void print(const char *format, ...) {
+    char small[512];
+    size_t len;
+    va_list ap;
+    va_start(ap, format);
+    char *text = format_growing(small, sizeof small, &len, format, ap);
+    va_end(ap);
+    print_text(text, len);
+    if (text != small) free(text);
+}
+
 void sprint(char *destination, size_t size, const char *format, ...) {
     if (size == 0) return;
     char stack_text[1024];
     char *text = size + 1 <= sizeof stack_text ? stack_text : new char[size + 1];
     va_list ap;
     va_start(ap, format);
-    size_t len = format_text(text, size, format, &ap);
+    int overflow;
+    size_t len = format_text(text, size, format, &ap, 1, &overflow);
     va_end(ap);
     memcpy(destination, text, len + 1);
     if (text != stack_text) delete[] text;
+}
+
+// Mate distances in moves. A score past the mate scores (which a parameter
+// set can make the evaluation give) still reads as a mate in one, or as
+// mated now, never as "+#0" or a negative distance.
+static int mate_in(int v) {
+    int n = (32768 - v) >> 1;
+    return n < 1 ? 1 : n;
+}
+
+static int mated_in(int v) {
+    int n = (v + 32767) >> 1;
+    return n < 0 ? 0 : n;
 }
 
 const char *value_text(int value) {
@@ -231,16 +285,16 @@ const char *value_text(int value) {
     int v = (int16_t)value;
     if (shell.mode == MODE_UCI) {
         if (v >= 32639)
-            snprintf(text, sizeof text, "mate %i", (32768 - v) >> 1);
+            snprintf(text, sizeof text, "mate %i", mate_in(v));
         else if (v <= -32639)
-            snprintf(text, sizeof text, "mate -%i", (v + 32767) >> 1);
+            snprintf(text, sizeof text, "mate -%i", mated_in(v));
         else
             snprintf(text, sizeof text, "cp %i", v);
     } else {
         if (v >= 32639)
-            snprintf(text, sizeof text, "+#%i", (32768 - v) >> 1);
+            snprintf(text, sizeof text, "+#%i", mate_in(v));
         else if (v <= -32639)
-            snprintf(text, sizeof text, "-#%i", (v + 32767) >> 1);
+            snprintf(text, sizeof text, "-#%i", mated_in(v));
         else
             snprintf(text, sizeof text, "%+.2f", v / 100.0);
     }
