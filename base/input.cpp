@@ -136,3 +136,21 @@ int input_is_terminal() {
     if (terminal < 0) terminal = isatty(0) ? 1 : 0;
     return terminal;
 }
+
+static int input_line_kept = 0;
+
+void keep_input_line() { input_line_kept = 1; }
+
+int take_kept_input_line() {
+    int kept = input_line_kept;
+    input_line_kept = 0;
+    return kept;
+}
+
+int long_command_stopped() {
+    if (input_line_kept) return 1;
+    if (!input_is_terminal() || !input_line_waiting()) return 0;
+    read_standard_input_line();  // at the end of input the main loop then ends the program
+    input_line_kept = 1;
+    return 1;
+}

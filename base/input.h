@@ -25,3 +25,13 @@ int read_standard_input_line();
 void input_report_too_long();
 // 1 when standard input is a terminal (isatty(0)), read once at the first call and cached.
 int input_is_terminal();
+// Long commands (perft, divide, perf, test, testeval, tune) ask this as they
+// go. At a terminal a typed line stops them: it waits in shell.input_line for
+// the main loop, which takes it up next (so `exit` typed then ends the
+// program). Fed from a script nothing stops them; the next line is read after.
+int long_command_stopped();
+// Marks shell.input_line as a line for the main loop to take up next, instead
+// of being dropped with the command that was dispatched.
+void keep_input_line();
+// 1 once after a line was kept (the mark is cleared).
+int take_kept_input_line();

@@ -1,6 +1,9 @@
 // Game end detection for the game's real position.
 #include "board/gameend.h"
 
+#include <cstdlib>
+#include <cstring>
+
 #include "base/print.h"
 #include "base/session.h"
 #include "board/board.h"
@@ -74,3 +77,29 @@ int game_end(int report) {
     shell.game_over = 1;
     return 1;
 }
+
+struct GAME_SNAPSHOT {
+    BOARD board;
+    int engine_side, game_over, game_result;
+};
+
+GAME_SNAPSHOT *game_snapshot_take() {
+    GAME_SNAPSHOT *s = (GAME_SNAPSHOT *)malloc(sizeof(GAME_SNAPSHOT));
+    if (!s) return nullptr;
+    memcpy(&s->board, &board, sizeof board);
+    s->engine_side = shell.engine_side;
+    s->game_over = shell.game_over;
+    s->game_result = game_result;
+    return s;
+}
+
+void game_snapshot_restore(GAME_SNAPSHOT *s) {
+    if (!s) return;
+    memcpy(&board, &s->board, sizeof board);
+    shell.engine_side = s->engine_side;
+    shell.game_over = s->game_over;
+    game_result = s->game_result;
+    free(s);
+}
+
+void game_snapshot_drop(GAME_SNAPSHOT *s) { free(s); }

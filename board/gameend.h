@@ -27,3 +27,12 @@ const char *game_result_text(int result);
 // How often the current position has occurred with the same side to move,
 // itself included, since the last capture or pawn move.
 int gameend_occurrences();
+
+// The game in progress, kept aside while a command (a test suite, the
+// symmetry test, the tuner) sets up positions of its own: the board with its
+// history, the side the engine plays and the result.
+struct GAME_SNAPSHOT;
+GAME_SNAPSHOT *game_snapshot_take();  // nullptr without memory
+// Puts the game back and frees the snapshot; nothing for nullptr.
+void game_snapshot_restore(GAME_SNAPSHOT *snapshot);
+void game_snapshot_drop(GAME_SNAPSHOT *snapshot);  // frees it, the game left as it is

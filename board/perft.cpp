@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "base/clock.h"
+#include "base/input.h"
 #include "base/print.h"
 #include "base/session.h"
 #include "base/tokens.h"
@@ -14,8 +15,15 @@
 
 // Each level writes its list right after its parent's, so a line of depth d
 // needs at most d * MAX_MOVES entries of move_stack.
+// Set when a line typed at the terminal stops a count: every level then
+// returns at once, and the count is reported as cut short.
+static int perft_stopped = 0;
+static unsigned perft_polls = 0;
+
 uint64_t perft_count(int depth, MOVE *list) {
     if (depth == 0) return 1;
+    if (depth >= 3 && (++perft_polls & 63) == 0 && long_command_stopped()) perft_stopped = 1;
+    if (perft_stopped) return 0;
     BITBOARD checkers = attackers(board.king_square[(int)board.side_to_move], board.opponent);
     MOVE *end = checkers ? gen_evasions(list, checkers) : gen_moves(list);
     uint64_t count = 0;
@@ -26,7 +34,7 @@ uint64_t perft_count(int depth, MOVE *list) {
                 unmake_move();
             }
     } else {
-        for (MOVE *m = list; m < end; m++)
+        for (MOVE *m = list; m < end && !perft_stopped; m++)
             if (make_move(*m)) {
                 count += perft_count(depth - 1, end);
                 unmake_move();
@@ -51,12 +59,23 @@ static int perft_depth_argument(const char *usage) {
     return (int)depth;
 }
 
+// The line that ends a count: a count cut short by typed input says so
+// instead of passing for the whole.
+static void perft_report(uint64_t count, int start) {
+    if (perft_stopped)
+        print("Stopped: moves=%L counted so far, time=%T\n", count, clock_ms() - start);
+    else
+        print("moves=%L time=%T\n", count, clock_ms() - start);
+    perft_stopped = 0;
+}
+
 void cmd_perft() {
     int depth = perft_depth_argument("Usage: perft depth\n");
     if (!depth) return;
     int start = clock_ms();
+    perft_stopped = 0;
     uint64_t count = perft_count(depth, board.move_stack);
-    print("moves=%L time=%T\n", count, clock_ms() - start);
+    perft_report(count, start);
 }
 
 void cmd_divide() {
@@ -67,14 +86,18 @@ void cmd_divide() {
     legal_moves(root, &end);
     int start = clock_ms();
     uint64_t total = 0;
+    perft_stopped = 0;
     for (MOVE *m = root; m < end; m++) {
+        if (depth >= 3 && long_command_stopped()) perft_stopped = 1;
+        if (perft_stopped) break;
         make_move(*m);
         uint64_t count = perft_count(depth - 1, board.move_stack);
         unmake_move();
+        if (perft_stopped) break;  // this move's count is not whole
         print("%5M=%L\n", *m, count);
         total += count;
     }
-    print("moves=%L time=%T\n", total, clock_ms() - start);
+    perft_report(total, start);
 }
 
 void cmd_perf() {
@@ -88,7 +111,13 @@ void cmd_perf() {
     if (iterations < 0) iterations = 0;
     MOVE list[MAX_MOVES];
     int start = clock_ms();
-    for (long long i = 0; i < iterations; i++) gen_moves(list);
+    long long done = 0;
+    for (; done < iterations; done++) {
+        if ((done & 0xFFFF) == 0xFFFF && long_command_stopped()) break;
+        gen_moves(list);
+    }
+    if (done < iterations) print("Stopped after %L of %L iterations.\n", (uint64_t)done, (uint64_t)iterations);
+    iterations = done;
     int generated = (int)(gen_moves(list) - list);
     int elapsed = clock_ms() - start;
     // Below the clock's resolution the run counts as 1 ms: the rate shown is

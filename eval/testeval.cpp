@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/files.h"
+#include "base/input.h"
 #include "base/print.h"
 #include "base/session.h"
 #include "base/tokens.h"
@@ -13,7 +15,7 @@
 #include "board/perft.h"
 #include "eval/eval.h"
 
-enum { TESTEVAL_LINE_CHARS = 511, TESTEVAL_TEXT_CHARS = 255 };
+enum { TESTEVAL_TEXT_CHARS = 255 };
 
 // Appends `word` and a space to `text` (capacity TESTEVAL_TEXT_CHARS + 1),
 // dropping what does not fit.
@@ -43,18 +45,10 @@ static void testeval_id(char *id) {
         }
 }
 
-// One line of at most TESTEVAL_LINE_CHARS characters with its line feed; the
-// rest of a longer line is skipped so that one line stays one record.
-static bool testeval_read_line(FILE *f, char *line) {
-    if (!fgets(line, TESTEVAL_LINE_CHARS + 1, f)) return false;
-    size_t n = strlen(line);
-    if (n == TESTEVAL_LINE_CHARS && line[n - 1] != '\n') {
-        int c;
-        while ((c = fgetc(f)) != EOF && c != '\n') {
-        }
-        if (c == '\n') line[n - 1] = '\n';
-    }
-    return true;
+// Blank lines and comment lines ('#' first) hold no position.
+static int testeval_no_record(const char *line) {
+    while (*line == ' ' || *line == '\t') line++;
+    return *line == 0 || *line == '#';
 }
 
 void cmd_testeval() {
@@ -62,21 +56,30 @@ void cmd_testeval() {
         print("Usage: test file_name\n");
         return;
     }
-    FILE *f = fopen(tokens[1], "r");
-    if (!f) {
-        fprintf(stderr, "%s: %s\n", tokens[1], strerror(errno));
+    FILE_LINES lines = {open_regular_file(tokens[1], "r"), tokens[1], 0};
+    if (!lines.file) {
+        fprintf(stderr, "%s: %s\n", tokens[1], file_error_text(errno));
         return;
     }
+    // The positions replace the game on the board only while the test runs.
+    GAME_SNAPSHOT *game = game_snapshot_take();
     shell.input_line[0] = 0;
     shell.engine_state = ENGINE_TESTING;
-    int passed = 0, position = 0;
-    char line[TESTEVAL_LINE_CHARS + 1], fen[TESTEVAL_TEXT_CHARS + 1], id[TESTEVAL_TEXT_CHARS + 1];
-    while (testeval_read_line(f, line)) {
+    int passed = 0, position = 0, stopped = 0;
+    char fen[TESTEVAL_TEXT_CHARS + 1], id[TESTEVAL_TEXT_CHARS + 1];
+    static char line[LINE_MAX_CHARS + 1];
+    int r;
+    while ((r = file_read_line(&lines, line, sizeof line)) != INPUT_EOF) {
+        if (long_command_stopped()) {
+            stopped = 1;
+            break;
+        }
+        if (r != INPUT_LINE || testeval_no_record(line)) continue;
         position++;
         strcpy(command_text, line);
         tokenize(" \t\n");
         if (token_count < 6) {
-            print("Bad epd record at position %i: %s", position, line);
+            print("Bad epd record at position %i: %s\n", position, line);
             continue;
         }
         testeval_fen(fen);
@@ -91,8 +94,10 @@ void cmd_testeval() {
         else
             print("id %s failed, old=%V new=%V\nfen=%s\n%B", id, a, b, fen, &board);
     }
+    if (stopped) print("Stopped after %i positions.\n", position);
     // Nothing read: 0 of 0 shows as 0.0%.
     print("score=%i/%i %.1f%%\n", passed, position, position ? 100.0 * passed / position : 0.0);
-    fclose(f);
+    fclose(lines.file);
+    game_snapshot_restore(game);
     shell.engine_state = ENGINE_IDLE;
 }

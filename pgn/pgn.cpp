@@ -7,10 +7,12 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/files.h"
 #include "base/print.h"
 #include "base/session.h"
 #include "base/tokens.h"
 #include "board/board.h"
+#include "board/gameend.h"
 #include "board/makemove.h"
 #include "board/notation.h"
 #include "pgn/find.h"
@@ -98,6 +100,20 @@ static int pgn_reader_fill() {
 
 static int pgn_is_separator(unsigned char c);
 
+// Where the first line end of text[0 .. n) is, and how many bytes it takes:
+// LF, CR, CR LF and LF CR each end one line, so files from any system read
+// alike. 0 when there is none, or when the byte after a last CR or LF is not
+// read yet (`more` is set: it may belong to the same line end).
+static int pgn_line_end(const char *text, size_t n, int more, size_t *at, size_t *bytes) {
+    size_t i = 0;
+    while (i < n && text[i] != '\n' && text[i] != '\r') i++;
+    if (i == n) return 0;
+    if (i + 1 == n && more) return 0;
+    *at = i;
+    *bytes = i + 1 < n && (text[i + 1] == '\n' || text[i + 1] == '\r') && text[i + 1] != text[i] ? 2 : 1;
+    return 1;
+}
+
 // The next line, or the next piece of a long one; 0 at the end of the file.
 static int pgn_reader_next(PGN_PIECE *piece) {
     PGN_READER &r = pgn_reader;
@@ -105,14 +121,19 @@ static int pgn_reader_next(PGN_PIECE *piece) {
     for (;;) {
         const char *text = r.data + r.start;
         size_t unread = r.end - r.start;
-        const char *newline = (const char *)memchr(text, '\n', unread);
-        size_t length;
-        if (newline) {
-            length = (size_t)(newline - text);
-            r.start += length + 1;
+        size_t at, bytes, length;
+        int found = pgn_line_end(text, unread, 1, &at, &bytes);
+        if (!found) {
+            if (pgn_reader_fill()) continue;
+            // Nothing more to read: a line end in the last byte ends its line.
+            text = r.data + r.start;
+            unread = r.end - r.start;
+            found = pgn_line_end(text, unread, 0, &at, &bytes);
+        }
+        if (found) {
+            length = at;
+            r.start += at + bytes;
             piece->last = 1;
-        } else if (pgn_reader_fill()) {
-            continue;
         } else if (r.at_eof) {
             // The last line of a file without a final line end.
             if (unread == 0 && !r.mid_line) return 0;
@@ -128,7 +149,6 @@ static int pgn_reader_next(PGN_PIECE *piece) {
             piece->last = 0;
         }
         r.mid_line = !piece->last;
-        if (piece->last && length > 0 && text[length - 1] == '\r') length--;
         piece->text = text;
         piece->length = length;
         return 1;
@@ -459,10 +479,11 @@ static void pgn_close_database() {
 int open_pgn(const char *name) {
     pgn_init_separators();
     // Step 1. A file that cannot be opened leaves the database as it was;
-    // else the old database never outlives its file.
-    FILE *f = fopen(name, "rb");
+    // else the old database never outlives its file. Only a regular file is
+    // read: the loads seek into it, and a device or a pipe may never end.
+    FILE *f = open_regular_file(name, "rb");
     if (!f) {
-        print("%s: file not found.\n", name);
+        print_file_error(name);
         return -1;
     }
     pgn_close_database();
@@ -512,6 +533,7 @@ int open_pgn(const char *name) {
 static int64_t loaded_plies = -1;
 static HASHKEY loaded_start_key, loaded_final_key;
 static char loaded_marker[8];
+static int loaded_cut = 0;
 
 void pgn_loaded_game_forget() { loaded_plies = -1; }
 
@@ -532,10 +554,10 @@ static void pgn_blank_en_passant_marks(char *text, size_t length) {
     }
 }
 
-// Plays a token when it names exactly one legal move. PGN move text is SAN
-// (LSAN reads through the same parser); coordinate moves, as `save` writes
-// them in coordinate notation, are read too.
-static int pgn_play_token(char *token) {
+// The move a token names when it names exactly one legal move, else 0. PGN
+// move text is SAN (LSAN reads through the same parser); coordinate moves, as
+// `save` writes them in coordinate notation, are read too.
+static MOVE pgn_token_move(const char *token) {
     int kept = notation;
     notation = NOTATION_SAN;
     char copy[16];
@@ -547,11 +569,24 @@ static int pgn_play_token(char *token) {
         move = (MOVE)parse_move(copy, 0);
     }
     notation = kept;
-    if (!move) return 0;
-    return make_move(move);
+    return move;
 }
 
 enum { PGN_TOKEN_MAX = 15 };  // no move or result marker is longer
+
+// Sets up the position a game starts from. A FEN tag that is refused leaves
+// the board as it was: the moves of the game belong to no other position.
+static int pgn_start_position(const GAME_RECORD *record, int number) {
+    if (!record->FEN[0]) return set_position(nullptr);
+    GAME_SNAPSHOT *before = game_snapshot_take();
+    if (set_position(record->FEN)) {
+        game_snapshot_drop(before);
+        return 1;
+    }
+    game_snapshot_restore(before);
+    print("Game %i skipped: its FEN tag is refused.\n", number);
+    return 0;
+}
 
 static int pgn_replay(int number, REPLAY_CALLBACK callback, void *context, PGN_LOAD_CHECK *check);
 
@@ -577,8 +612,8 @@ static int pgn_failed_move_reason(const char *token, size_t length) {
     return 0;  // one legal move that did not fit on the game stack
 }
 
-void load_game(int number, REPLAY_CALLBACK callback, void *context) {
-    pgn_replay(number, callback, context, nullptr);
+int load_game(int number, REPLAY_CALLBACK callback, void *context) {
+    return pgn_replay(number, callback, context, nullptr);
 }
 
 int load_game_checked(int number, PGN_LOAD_CHECK *check) {
@@ -603,11 +638,12 @@ static int pgn_replay(int number, REPLAY_CALLBACK callback, void *context, PGN_L
 
     // Step 2.
     const GAME_RECORD *record = &game_db[number - 1];
+    if (!pgn_start_position(record, number)) return 0;
     game_tags = *record;
-    set_position(record->FEN[0] ? record->FEN : nullptr);
     shell.engine_side = NO_SIDE;
     loaded_plies = -1;
     loaded_marker[0] = 0;
+    loaded_cut = 0;
     HASHKEY start_key = board.hashkey;
 
     // Steps 3-5.
@@ -640,7 +676,13 @@ static int pgn_replay(int number, REPLAY_CALLBACK callback, void *context, PGN_L
                     memcpy(text, token, length);
                     text[length] = 0;
                 }
-                if (short_token && game_moves_made() < GAME_MOVES_MAX && pgn_play_token(text)) continue;
+                MOVE move = short_token ? pgn_token_move(text) : 0;
+                if (move && game_moves_made() >= GAME_MOVES_MAX) {
+                    loaded_cut = 1;  // no room for the rest of the game
+                    done = 1;
+                    continue;
+                }
+                if (move && make_move(move)) continue;
                 if (short_token && pgn_is_result_marker(text, length)) {
                     memcpy(loaded_marker, text, length + 1);
                     done = 1;
@@ -658,8 +700,13 @@ static int pgn_replay(int number, REPLAY_CALLBACK callback, void *context, PGN_L
     loaded_plies = game_moves_made();
     loaded_start_key = start_key;
     loaded_final_key = board.hashkey;
+    if (loaded_cut && !callback)
+        print("Game %i is longer than %i plies: only the first %i are loaded.\n", number, (int)GAME_MOVES_MAX,
+              (int)GAME_MOVES_MAX);
     return 1;
 }
+
+int pgn_loaded_game_cut() { return loaded_cut && pgn_loaded_game_intact(); }
 
 // The result the loaded game ended with: its Result tag when that is a
 // result marker, else the marker its move text ended at; nullptr for neither.

@@ -37,8 +37,13 @@ extern FILE *pgn_file;         // the file of the last open; nullptr when that f
 typedef int (*REPLAY_CALLBACK)(void *context, GAME_RECORD *tags);
 
 int open_pgn(const char *name);  // game count, or -1 when the file cannot be opened
-// Replays game `number` (1-based) from its start position; the callback may be nullptr.
-void load_game(int number, REPLAY_CALLBACK callback, void *context);
+// Replays game `number` (1-based) from its start position; the callback may be
+// nullptr. Returns 0, with the board unchanged, when the game is not replayed:
+// a bad number, no database, or a FEN tag that no position can be set from.
+int load_game(int number, REPLAY_CALLBACK callback, void *context);
+// 1 while the board holds the game last loaded, intact, and that game was cut
+// at the game stack's size: it goes on past what was loaded.
+int pgn_loaded_game_cut();
 
 // Why a load stopped before the end of the move text.
 enum { PGN_MOVE_ILLEGAL = 1, PGN_MOVE_AMBIGUOUS = 2, PGN_MOVE_UNREADABLE = 3 };

@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/files.h"
 #include "base/print.h"
 #include "base/session.h"
 #include "base/tokens.h"
@@ -140,6 +141,15 @@ static void pgn_write_header(FILE *f, const char *fen) {
     fprintf(f, "\n");
 }
 
+// A file whose last line has no line end gets one, so that the game's first
+// tag starts a line of its own instead of ending the last line of the file.
+static void pgn_start_fresh_line(FILE *f) {
+    if (fseeko(f, 0, SEEK_END) != 0 || ftello(f) <= 0 || fseeko(f, -1, SEEK_END) != 0) return;
+    int last = getc(f);
+    fseeko(f, 0, SEEK_END);
+    if (last != '\n' && last != '\r' && last != EOF) fputc('\n', f);
+}
+
 void cmd_save() {
     if (token_count != 2) {
         print("Usage: save file_name\n");
@@ -147,11 +157,12 @@ void cmd_save() {
     }
     // Step 1.
     const char *name = tokens[1];
-    FILE *f = fopen(name, "a");
+    FILE *f = open_regular_file(name, "a+");
     if (!f) {
-        print("%s: file not found.\n", name);
+        print_file_error(name);
         return;
     }
+    pgn_start_fresh_line(f);
 
     // A loaded game is saved whole, wherever the board stands in it.
     int ahead = game_line_to_end();
@@ -167,6 +178,12 @@ void cmd_save() {
     const char *loaded = pgn_loaded_result();
     if (game_result == RESULT_NONE && loaded && pgn_loaded_game_intact() && !(game_is_loaded() && game_is_changed()))
         snprintf(marker, sizeof marker, "%s", loaded);
+    // A loaded game cut at the game stack's size is not written back as if
+    // whole: it has no result here, and its move text says where it was cut.
+    if (pgn_loaded_game_cut()) {
+        snprintf(marker, sizeof marker, "*");
+        comment = "{the game goes on: only its first moves were loaded}";
+    }
     snprintf(game_tags.Result, sizeof game_tags.Result, "%s", marker);
     char result[sizeof marker + 64];
     if (comment[0])

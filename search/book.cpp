@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "base/files.h"
 #include "base/print.h"
 #include "base/session.h"
 #include "base/tokens.h"
@@ -568,10 +569,9 @@ void cmd_bookl() {
     // Only a regular file holds records: a directory has none, and reading a
     // pipe or a terminal would wait at every probe. A file that is no book
     // leaves the open one in place.
-    struct stat st;
-    FILE *file = stat(tokens[1], &st) == 0 && S_ISREG(st.st_mode) ? fopen(tokens[1], "rb") : nullptr;
+    FILE *file = open_regular_file(tokens[1], "rb");
     if (!file) {
-        print("%s: file not found.\n", tokens[1]);
+        print_file_error(tokens[1]);
         return;
     }
     long long records = 0;
@@ -665,7 +665,11 @@ static int book_output_open(BOOK_OUTPUT *out, const std::string &name) {
     out->temp.clear();
     int exists = stat(name.c_str(), &st) == 0;
     if (exists) {
-        if (S_ISDIR(st.st_mode) || access(name.c_str(), W_OK) != 0) return 0;
+        if (S_ISDIR(st.st_mode)) {
+            errno = EISDIR;  // for the message
+            return 0;
+        }
+        if (access(name.c_str(), W_OK) != 0) return 0;
         if (!S_ISREG(st.st_mode)) return (out->file = fopen(name.c_str(), "w+b")) != nullptr;
         // A link to a book stays a link: the new book replaces the file it names.
         char *real = realpath(name.c_str(), nullptr);
@@ -718,12 +722,10 @@ void cmd_bookc() {
         return;
     }
 
-    // 1.
-    if (book_file) fclose(book_file);
-    book_file = nullptr;
+    // 1. The loaded book stays loaded until the new one is in place.
     BOOK_OUTPUT out;
     if (!book_output_open(&out, book_name)) {
-        print("%s: file not found.\n", book_name.c_str());
+        print_file_error(book_name.c_str());
         return;
     }
     // 2.
@@ -756,7 +758,7 @@ void cmd_bookc() {
     BOOK_CONTEXT context = {book_buffer, slots, max_depth, 0, polyglot};
     for (int game = 1; game <= count; game++) {
         context.recorded = 0;
-        load_game(game, book_callback, &context);
+        if (!load_game(game, book_callback, &context)) continue;  // a game that could not be set up
         // Plies after the replay's last call back (a game without a result token).
         int winner = book_game_winner(game_tags.Result);
         if (winner != BOOK_NO_RESULT) book_record_history(&context, winner);
@@ -785,8 +787,13 @@ void cmd_bookc() {
         fclose(out.file);
         out.file = nullptr;
     }
-    if (out.file)
+    if (out.file) {
         book_use_file(out.file, polyglot ? BOOK_KIND_POLYGLOT : BOOK_KIND_VEK_TABLE,
                       polyglot ? written : (long long)book_table_slots((uint64_t)written));
+    } else if (book_file) {
+        // Written into a device: the old book is replaced by none.
+        fclose(book_file);
+        book_file = nullptr;
+    }
     print(polyglot ? "%L entries written.\n" : "%L positions written.\n", (uint64_t)written);
 }

@@ -8,6 +8,8 @@
 #include <string>
 
 #include "base/clock.h"
+#include "base/files.h"
+#include "base/input.h"
 #include "base/print.h"
 #include "base/session.h"
 #include "base/tokens.h"
@@ -126,21 +128,21 @@ void cmd_test() {
     std::string name = tokens[1];
     int time_per_position = (int)read_number(tokens[2]);
     set_time_control(0, 0, time_per_position);
-    FILE *f = fopen(name.c_str(), "r");
-    if (!f) {
-        fprintf(stderr, "%s: %s\n", name.c_str(), strerror(errno));
+    FILE_LINES lines = {open_regular_file(name.c_str(), "r"), name.c_str(), 0};
+    if (!lines.file) {
+        fprintf(stderr, "%s: %s\n", name.c_str(), file_error_text(errno));
         return;
     }
+    // The suite's positions replace the game only while it runs.
+    GAME_SNAPSHOT *game = game_snapshot_take();
     shell.input_line[0] = 0;
     shell.engine_state = ENGINE_TESTING;
     int records = 0, positions = 0, solved = 0;  // positions: records searched and scored
     long long depth_sum = 0, time_sum = 0, square_sum = 0;
-    char *line = nullptr;
-    size_t capacity = 0;
-    ssize_t length;
-    while ((length = getline(&line, &capacity, f)) >= 0) {
-        while (length > 0 && (line[length - 1] == '\n' || line[length - 1] == '\r')) line[--length] = 0;
-        if (epd_no_record(line)) continue;
+    static char line[LINE_MAX_CHARS + 1];
+    int r;
+    while ((r = file_read_line(&lines, line, sizeof line)) != INPUT_EOF) {
+        if (r != INPUT_LINE || epd_no_record(line)) continue;
         records++;
         hash_age += 4;
         std::string fen, id;
@@ -154,14 +156,17 @@ void cmd_test() {
         solution_found = 0;
         build_root_list();
         if (!shell.game_over) search_root();
-        if (shell.input_line[0]) break;
+        if (shell.input_line[0]) {
+            keep_input_line();  // the line that stopped the suite is handled next
+            break;
+        }
         if (solution_found) solved++;
         depth_sum += solution_depth;
         time_sum += solution_time;
         square_sum += (long long)(solution_time / 100) * (solution_time / 100);
     }
-    free(line);
-    fclose(f);
+    fclose(lines.file);
+    game_snapshot_restore(game);
     double per = positions ? 1.0 / positions : 0.0;
     print("score=%i/%i %.1f%%\n", solved, positions, 100.0 * solved * per);
     print("avg.depth=%.1f avg.time=%T avg.time^2=%.2f\n", depth_sum * per * 0.25,

@@ -11,6 +11,7 @@
 #include "base/session.h"
 #include "base/tokens.h"
 #include "board/board.h"
+#include "board/gameend.h"
 #include "board/makemove.h"
 #include "eval/params.h"
 #include "search/hash.h"
@@ -178,6 +179,9 @@ int tune_input_ends() {
 }
 
 void tune_end(TUNE_RUN *run) {
+    // The last iteration may have been rejected: the set printed is the one in force.
+    eval_param_set_copy(eval_params, run->best);
+    eval_params_changed();
     eval_param_set_print(run->best);
     eval_param_set_free(run->best);
     run->best = nullptr;
@@ -194,11 +198,14 @@ void cmd_tune() {
     shell.mode = MODE_TUNE;
     session_install_commands();
     TUNE_RUN run;
+    // The replays set up the file's games; the game in progress comes back after.
+    GAME_SNAPSHOT *game = game_snapshot_take();
     if (tune_begin(name.c_str(), &run)) {
         do tune_iteration(&run);
         while (!tune_input_ends());
         tune_end(&run);
     }
+    game_snapshot_restore(game);
     shell.mode = MODE_CONSOLE;
     session_install_commands();
 }

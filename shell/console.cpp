@@ -6,7 +6,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
+#include "base/files.h"
+#include "base/input.h"
 #include "base/print.h"
 #include "board/board.h"
 #include "board/gameend.h"
@@ -109,44 +112,30 @@ void cmd_setboard() {
     }
 }
 
-// Line n (from 1) of the file into line; 0 when the file is shorter. The line
-// end, and a carriage return before it, are not part of the line.
-static int console_read_line(FILE *f, long n, char **line, size_t *capacity) {
-    ssize_t length = -1;
-    for (long i = 0; i < n; i++) {
-        length = getline(line, capacity, f);
-        if (length < 0) return 0;
-    }
-    while (length > 0 && ((*line)[length - 1] == '\n' || (*line)[length - 1] == '\r')) (*line)[--length] = 0;
-    return 1;
-}
-
 void cmd_setfen() {
     if (token_count != 3) {
         print("Usage: setfen fen_file position_number\n");
         return;
     }
-    FILE *f = fopen(tokens[1], "r");
-    if (!f) {
-        fprintf(stderr, "%s: %s\n", tokens[1], strerror(errno));
+    // The lines before the wanted one are passed over without a word.
+    FILE_LINES lines = {open_regular_file(tokens[1], "r"), nullptr, 0};
+    if (!lines.file) {
+        fprintf(stderr, "%s: %s\n", tokens[1], file_error_text(errno));
         return;
     }
+    std::string name = tokens[1];
     long n = strtol(tokens[2], nullptr, 10);
-    char *line = nullptr;
-    size_t capacity = 0;
-    int found = n >= 1 && console_read_line(f, n, &line, &capacity);
-    fclose(f);
-    if (!found) {
-        free(line);
+    int r = INPUT_EOF;
+    while (n >= 1 && lines.number < n && (r = file_read_line(&lines, command_text, sizeof command_text)) != INPUT_EOF) {
+    }
+    fclose(lines.file);
+    if (n < 1 || lines.number < n) return;
+    if (r == INPUT_TOO_LONG) {
+        print("%s: line %li is longer than %i characters: position not set.\n", name.c_str(), n, (int)LINE_MAX_CHARS);
         return;
     }
 
     // The FEN fields end where the EPD operations begin.
-    size_t length = strlen(line);
-    if (length > LINE_MAX_CHARS) length = LINE_MAX_CHARS;
-    memcpy(command_text, line, length);
-    command_text[length] = 0;
-    free(line);
     tokenize(" \t\n");
     int fields = 0;
     while (fields < token_count && strcmp(tokens[fields], "am") && strcmp(tokens[fields], "bm") &&

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "base/clock.h"
+#include "base/files.h"
 #include "base/input.h"
 #include "base/print.h"
 #include "board/attacks.h"
@@ -103,27 +104,33 @@ void print_prompt() {
         print("(vek.analyze)%i.%s ", board.move_count, dots);
 }
 
-static void switch_to_standard_input() {
+// The command file being read (VEK.ini or a `source` file), and how many
+// files have been chained by `source` since input last came from standard
+// input: a file that sources itself, or two that source each other, stop there.
+enum { SOURCE_DEPTH_MAX = 16 };
+static FILE_LINES command_file = {nullptr, nullptr, 0};
+static int source_depth = 0;
+
+static char *command_file_name = nullptr;
+
+static void set_command_file(FILE *f, const char *name) {
     if (shell.input_stream) fclose(shell.input_stream);
-    shell.input_stream = nullptr;
-    shell.from_file = 0;
+    free(command_file_name);
+    command_file_name = f ? strdup(name) : nullptr;
+    shell.input_stream = f;
+    shell.from_file = f != nullptr;
+    command_file = FILE_LINES{f, command_file_name ? command_file_name : "command file", 0};
+    if (!f) source_depth = 0;
 }
+
+static void switch_to_standard_input() { set_command_file(nullptr, nullptr); }
 
 // One line of a command file; 0 at its end. Overlong lines are skipped whole.
 static int read_file_line() {
-    static char *buffer = nullptr;
-    static size_t capacity = 0;
     for (;;) {
-        ssize_t n = getline(&buffer, &capacity, shell.input_stream);
-        if (n < 0) return 0;
-        while (n > 0 && (buffer[n - 1] == '\n' || buffer[n - 1] == '\r')) n--;
-        if (n > LINE_MAX_CHARS) {
-            input_report_too_long();
-            continue;
-        }
-        memcpy(shell.input_line, buffer, (size_t)n);
-        shell.input_line[n] = 0;
-        return 1;
+        int r = file_read_line(&command_file, shell.input_line, sizeof shell.input_line);
+        if (r == INPUT_EOF) return 0;
+        if (r == INPUT_LINE) return 1;
     }
 }
 
@@ -150,16 +157,21 @@ void cmd_source() {
         print("Usage: source source_file\n");
         return;
     }
-    FILE *f = fopen(tokens[1], "r");
-    if (shell.input_stream) fclose(shell.input_stream);
-    shell.input_stream = nullptr;
-    shell.from_file = 0;
-    if (!f) {
-        fprintf(stderr, "%s: %s\n", tokens[1], strerror(errno));
+    if (shell.from_file && source_depth >= SOURCE_DEPTH_MAX) {
+        print("%s: not read: more than %i command files sourced one from another.\n", tokens[1],
+              (int)SOURCE_DEPTH_MAX);
         return;
     }
-    shell.input_stream = f;
-    shell.from_file = 1;
+    FILE *f = open_regular_file(tokens[1], "r");
+    if (!f) {
+        int err = errno;
+        switch_to_standard_input();
+        fprintf(stderr, "%s: %s\n", tokens[1], err == FILE_NOT_REGULAR ? "not a regular file" : strerror(err));
+        return;
+    }
+    int depth = shell.from_file ? source_depth : 0;
+    set_command_file(f, tokens[1]);
+    source_depth = depth + 1;
 }
 
 void cmd_exit() { exit(0); }
@@ -220,10 +232,10 @@ void shell_init() {
     engine_init_tables();
     set_position(nullptr);
     egbb_load(egbb_directory);
-    FILE *ini = fopen("VEK.ini", "r");
+    FILE *ini = open_regular_file("VEK.ini", "r");
     if (ini) {
-        shell.input_stream = ini;
-        shell.from_file = 1;
+        set_command_file(ini, "VEK.ini");
+        source_depth = 1;
     }
 }
 
@@ -334,6 +346,7 @@ void main_loop() {
             r = dispatch(shell.input_line);
         }
         if (r == 0 && shell.mode != MODE_UCI) play_typed_move();
-        shell.input_line[0] = 0;
+        // A line that stopped a long command is the next one to handle.
+        if (!take_kept_input_line()) shell.input_line[0] = 0;
     }
 }
