@@ -22,6 +22,8 @@ const char *file_error_text(int err) {
     }
 }
 
+const char *file_system_error_text(int err) { return err == FILE_NOT_REGULAR ? "Not a regular file" : strerror(err); }
+
 void print_file_error(const char *name) { print("%s: %s.\n", name, file_error_text(errno)); }
 
 FILE *open_regular_file(const char *name, const char *mode) {

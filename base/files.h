@@ -17,6 +17,10 @@ const char *file_error_text(int err);
 // (FILE_NOT_REGULAR for a device, pipe or directory); never blocks on a pipe.
 FILE *open_regular_file(const char *name, const char *mode);
 
+// The system's text for an error number, or "Not a regular file", for the
+// messages written in the system's own form (the name, a colon, the reason).
+const char *file_system_error_text(int err);
+
 // Prints "NAME: REASON.\n" for the errno of a failed open_regular_file.
 void print_file_error(const char *name);
 

@@ -1,13 +1,16 @@
 #!/bin/bash
-# Builds the two libFuzzer targets with clang (ASan + UBSan) and runs them side
+# Builds the libFuzzer targets with clang (ASan + UBSan) and runs them side
 # by side, then prints what each did: executions, coverage and the inputs that
 # failed. Not part of `make test`.
 #
-#   bench/fuzz.sh [seconds [workers]]     default: 900 seconds, 2 workers each
+#   bench/fuzz.sh [seconds [workers [targets]]]
+#       default: 900 seconds, 2 workers each, "fuzz_position fuzz_dispatch fuzz_pgn"
 #
 # fuzz_position feeds bytes to set_position and walks every move two plies deep
 # with the board checked after each step; fuzz_dispatch feeds lines to the main
-# loop in every mode, with every search bounded by a node ceiling. Corpora,
+# loop in every mode, with every search bounded by a node ceiling; fuzz_pgn
+# feeds bytes as a PGN file to open, load, save, a second open and load that
+# must give the same games, and the book commands. Corpora,
 # logs and failing inputs stay under build/fuzz/ (work/, logs/, artifacts/);
 # a failing input belongs in tests/fuzz/regressions/ with the fix.
 set -euo pipefail
@@ -15,6 +18,7 @@ cd "$(dirname "$0")/.."
 root=$PWD
 seconds=${1:-900}
 workers=${2:-2}
+targets=${3:-fuzz_position fuzz_dispatch fuzz_pgn}
 
 if ! command -v clang++ >/dev/null || ! ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1; then
     sudo=""; [ "$(id -u)" -ne 0 ] && sudo=sudo
@@ -25,13 +29,13 @@ if ! command -v clang++ >/dev/null || ! ls /usr/lib/llvm-*/lib/clang/*/lib/linux
 fi
 
 CC=clang CXX=clang++ cmake -S . -B build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEK_FUZZ=ON >/dev/null
-cmake --build build/fuzz -j "${JOBS:-4}" --target fuzz_position fuzz_dispatch
+cmake --build build/fuzz -j "${JOBS:-4}" --target $targets
 
-declare -A max_len=([fuzz_position]=512 [fuzz_dispatch]=4096)
-declare -A options=([fuzz_position]="" [fuzz_dispatch]="-dict=$root/tests/fuzz/dispatch.dict")
-declare -A seeds=([fuzz_position]=position [fuzz_dispatch]=dispatch)
+declare -A max_len=([fuzz_position]=512 [fuzz_dispatch]=4096 [fuzz_pgn]=4096)
+declare -A options=([fuzz_position]="" [fuzz_dispatch]="-dict=$root/tests/fuzz/dispatch.dict" [fuzz_pgn]="")
+declare -A seeds=([fuzz_position]=position [fuzz_dispatch]=dispatch [fuzz_pgn]=pgn)
 pids=()
-for target in fuzz_position fuzz_dispatch; do
+for target in $targets; do
     work=build/fuzz/work/$target
     mkdir -p "$work/corpus" "$work/run" build/fuzz/artifacts/$target build/fuzz/logs
     # The engine writes nothing here, but a stray file would land in run/.
@@ -47,7 +51,7 @@ echo "fuzzing for $seconds s with $workers workers per target; logs in build/fuz
 status=0
 for pid in "${pids[@]}"; do wait "$pid" || status=$?; done
 
-for target in fuzz_position fuzz_dispatch; do
+for target in $targets; do
     log=build/fuzz/logs/$target.log
     last=$(grep -E '^#[0-9]+' "$log" | tail -1 || true)
     failures=$(ls build/fuzz/artifacts/$target | wc -l)

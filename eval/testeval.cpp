@@ -58,7 +58,7 @@ void cmd_testeval() {
     }
     FILE_LINES lines = {open_regular_file(tokens[1], "r"), tokens[1], 0};
     if (!lines.file) {
-        fprintf(stderr, "%s: %s\n", tokens[1], file_error_text(errno));
+        fprintf(stderr, "%s: %s\n", tokens[1], file_system_error_text(errno));
         return;
     }
     // The positions replace the game on the board only while the test runs.

@@ -130,7 +130,7 @@ void cmd_test() {
     set_time_control(0, 0, time_per_position);
     FILE_LINES lines = {open_regular_file(name.c_str(), "r"), name.c_str(), 0};
     if (!lines.file) {
-        fprintf(stderr, "%s: %s\n", name.c_str(), file_error_text(errno));
+        fprintf(stderr, "%s: %s\n", name.c_str(), file_system_error_text(errno));
         return;
     }
     // The suite's positions replace the game only while it runs.

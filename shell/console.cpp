@@ -120,7 +120,7 @@ void cmd_setfen() {
     // The lines before the wanted one are passed over without a word.
     FILE_LINES lines = {open_regular_file(tokens[1], "r"), nullptr, 0};
     if (!lines.file) {
-        fprintf(stderr, "%s: %s\n", tokens[1], file_error_text(errno));
+        fprintf(stderr, "%s: %s\n", tokens[1], file_system_error_text(errno));
         return;
     }
     std::string name = tokens[1];

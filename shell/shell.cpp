@@ -166,7 +166,7 @@ void cmd_source() {
     if (!f) {
         int err = errno;
         switch_to_standard_input();
-        fprintf(stderr, "%s: %s\n", tokens[1], err == FILE_NOT_REGULAR ? "not a regular file" : strerror(err));
+        fprintf(stderr, "%s: %s\n", tokens[1], file_system_error_text(err));
         return;
     }
     int depth = shell.from_file ? source_depth : 0;

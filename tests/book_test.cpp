@@ -624,8 +624,8 @@ TEST(BookCommands, LoadAndProbeAtTheConsole) {
     EXPECT_NE(out.find("Trying opening book missing.bin... missing.bin: file not found.\n(vek)1. (vek)1. "),
               std::string::npos)
         << out;
-    // A directory is no book either.
-    EXPECT_NE(out.find("Trying opening book .... .: file not found.\n"), std::string::npos) << out;
+    // A directory is no book either, and the message says so.
+    EXPECT_NE(out.find("Trying opening book .... .: not a regular file.\n"), std::string::npos) << out;
     EXPECT_NE(out.find("Trying opening book b.bin... successful.\n"), std::string::npos) << out;
     // In the start position the two first moves, in root-list order; after e4 Black's e5.
     size_t e4 = out.find("e4: games=4 winp=62.5%"), d4 = out.find("d4: games=1 winp=0.0%");
@@ -820,10 +820,11 @@ TEST_F(BookBuild, NoFileIsDamaged) {
     EXPECT_EQ(run("bookc " + dir + "/t.pgn " + same + " 1 10 -1"),
               same + ": is the PGN file the book is built from; nothing written.\n");
     EXPECT_EQ(read_file(dir + "/t.pgn"), pgn);
-    // A mistyped PGN: the old book is untouched on disk, though no longer open.
+    // A mistyped PGN: the old book is untouched on disk, and still the one in use.
     run("bookc " + dir + "/missing.pgn " + dir + "/t.bin 1 10 -1");
     EXPECT_EQ(read_file(dir + "/t.bin"), book);
-    EXPECT_EQ(book_file, nullptr);
+    EXPECT_NE(book_file, nullptr);
+    EXPECT_EQ(probe_after({}), "e4: games=2 winp=100.0%\n");
     run("bookl " + dir + "/t.bin");
     EXPECT_EQ(probe_after({}), "e4: games=2 winp=100.0%\n");
     // No scratch file is left beside the book.
@@ -853,7 +854,7 @@ TEST_F(BookBuild, LinksAndDevices) {
     EXPECT_TRUE(S_ISCHR(st.st_mode));
     EXPECT_EQ(book_file, nullptr);
     // Nor does bookl open a device: a probe would read it at every search.
-    EXPECT_EQ(run("bookl /dev/null"), "Trying opening book /dev/null... /dev/null: file not found.\n");
+    EXPECT_EQ(run("bookl /dev/null"), "Trying opening book /dev/null... /dev/null: not a regular file.\n");
 }
 
 // The real corpus (443 engine games) kept with the tests.

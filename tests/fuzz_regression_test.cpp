@@ -1,5 +1,6 @@
-// The position fuzzer's seeds and the inputs it found, replayed through its
-// checks (tests/fuzz/position_check.h) in every run of the suite.
+// The position and PGN fuzzers' seeds and the inputs they found, replayed
+// through their checks (tests/fuzz/position_check.h, tests/fuzz/pgn_check.h)
+// in every run of the suite.
 #include <gtest/gtest.h>
 
 #include <dirent.h>
@@ -7,6 +8,7 @@
 #include <string>
 
 #include "board/board.h"
+#include "fuzz/pgn_check.h"
 #include "fuzz/position_check.h"
 #include "transcript.h"
 
@@ -20,6 +22,28 @@ TEST(FuzzRegressions, PositionInputs) {
             if (entry->d_name[0] == '.') continue;
             std::string data = read_file(dir + "/" + entry->d_name);
             EXPECT_EQ(position_check((const uint8_t *)data.data(), data.size()), nullptr) << folder << "/" << entry->d_name;
+            files++;
+        }
+        closedir(d);
+    }
+    EXPECT_GE(files, 10);
+    set_position(nullptr);
+}
+
+TEST(FuzzRegressions, PgnInputs) {
+    std::string work = scratch_dir();
+    int files = 0;
+    for (const char *folder : {"seeds", "regressions"}) {
+        std::string dir = std::string(VEK_SOURCE_DIR) + "/tests/fuzz/" + folder + "/pgn";
+        DIR *d = opendir(dir.c_str());
+        ASSERT_NE(d, nullptr) << dir;
+        for (dirent *entry; (entry = readdir(d));) {
+            if (entry->d_name[0] == '.') continue;
+            std::string data = read_file(dir + "/" + entry->d_name);
+            testing::internal::CaptureStdout();
+            const char *fault = pgn_check((const uint8_t *)data.data(), data.size(), work);
+            testing::internal::GetCapturedStdout();
+            EXPECT_EQ(fault, nullptr) << folder << "/" << entry->d_name << ": " << fault;
             files++;
         }
         closedir(d);

@@ -60,9 +60,12 @@ TEST(PgnConsole, OpenAndLoadMessages) {
                                                   "\"]\n[Black \"B\"]\n\n1. e4 *\n",
          "open games.pgn\nload 1\nexit\n",
          "(vek)1. 1 games loaded.\n(vek)1. [White \"" + std::string(398, 'w') + "\"]\n[Black \"B\"]\n(vek)1... "},
+        // Its moves belong to no position the engine can set up: the game is
+        // skipped, and the board keeps what it held.
         {"a bad FEN tag", "[FEN \"8/8/8 x\"]\n\n1. e4 *\n", "open games.pgn\nload 1\nhistory\nexit\n",
          "(vek)1. 1 games loaded.\nFEN parse error: bad side to move char 'x'\n"
-         "(vek)1. FEN parse error: bad side to move char 'x'\n[FEN \"8/8/8 x\"]\n(vek)1... 1. e4\n(vek)1... "},
+         "(vek)1. FEN parse error: bad side to move char 'x'\nGame 1 skipped: its FEN tag is refused.\n"
+         "(vek)1. (vek)1. "},
     };
     for (const auto &c : cases) {
         std::string dir = scratch_dir();

@@ -111,7 +111,7 @@ TEST(PgnSave, UsageAndFailures) {
     EXPECT_EQ(run_command("save a b"), "Usage: save file_name\n");
     EXPECT_EQ(run_command("save /nonexistent/dir/x.pgn"), "/nonexistent/dir/x.pgn: file not found.\n");
     std::string dir = scratch_dir();
-    EXPECT_EQ(run_command("save " + dir), dir + ": file not found.\n");  // a directory
+    EXPECT_EQ(run_command("save " + dir), dir + ": not a regular file.\n");  // a directory
 }
 
 // Lines end once they reach 70 characters, never before.

@@ -51,6 +51,9 @@ TEST(Print, ScoresInBothModes) {
         {32638, "+326.38", "cp 32638"}, {150, "+1.50", "cp 150"},    {0, "+0.00", "cp 0"},
         {-5, "-0.05", "cp -5"},      {-32765, "-#1", "mate -1"},    {-32767, "-#0", "mate -0"},
         {65536 + 150, "+1.50", "cp 150"},  // only the low 16 bits count
+        // Past the mate scores (a parameter set can make the evaluation give
+        // them): a mate in one, or mated now; never "+#0" or "mate --1".
+        {32767, "+#1", "mate 1"},    {32768, "-#0", "mate -0"},     {-32768, "-#0", "mate -0"},
     };
     int saved = shell.mode;
     for (auto &c : cases) {
@@ -113,17 +116,14 @@ TEST(Print, Errors) {
     print("ab%-5");
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "ERROR: invalid format specifier, fmt=%-5\nab");
 
-    std::string long_text(600, 'x');
-    testing::internal::CaptureStdout();
-    print("head %s\n", long_text.c_str());
-    // The whole format is shown, its line end included; the text that fitted follows.
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "ERROR: print consumes too many characters, fmt=head %s\n\nhead ");
-
-    // Exactly 511 characters fit; 512 do not.
-    std::string fits(511, 'y');
-    testing::internal::CaptureStdout();
-    print("%s", fits.c_str());
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), fits);
+    // print never cuts a line: its buffer grows for a longer text, at every
+    // length around the first buffer's size and far past it.
+    for (size_t n : {510u, 511u, 512u, 513u, 600u, 4095u, 4096u, 70000u, 1u << 20}) {
+        std::string long_text(n, 'x');
+        testing::internal::CaptureStdout();
+        print("head %s|%i %V\n", long_text.c_str(), 42, 150);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "head " + long_text + "|42 +1.50\n") << n;
+    }
 
     char small[8];
     testing::internal::CaptureStdout();

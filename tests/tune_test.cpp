@@ -350,3 +350,20 @@ TEST(InputTranscript, LastLineWithoutItsNewline) {
     EXPECT_EQ(t.status, 0);
     EXPECT_NE(t.out.find("(vek.analyze)1. exit\n"), std::string::npos) << t.out.substr(0, 2000);
 }
+
+// A run whose last iteration was rejected still ends with the best set in
+// force: the one it prints, not the rejected changes.
+TEST_F(Tune, EndLeavesTheBestSetInForce) {
+    testing::internal::CaptureStdout();
+    TUNE_RUN run;
+    ASSERT_EQ(tune_begin(fixture("tune_short.pgn").c_str(), &run), 1);
+    for (int n = 0; n < 3; n++) tune_iteration(&run);  // the second and third are rejected
+    ASSERT_EQ(run.fails, 2);
+    EVAL_PARAM *best = eval_param_set_make();
+    eval_param_set_copy(best, run.best);
+    EXPECT_FALSE(same_cells(eval_params, best));  // the last iteration's rejected set
+    tune_end(&run);
+    testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(same_cells(eval_params, best));
+    eval_param_set_free(best);
+}
