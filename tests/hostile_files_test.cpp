@@ -305,3 +305,30 @@ TEST(LongCommands, TypedLineStopsThem) {
         EXPECT_EQ(terminal_status(t, 20000), 0) << c.command << t.out;
     }
 }
+
+// A test suite and the tuner at a terminal: `exit` typed during the suite's
+// search ends the engine, and during tuning ends the tuning.
+TEST(LongCommands, ExitTypedDuringSuiteAndTuning) {
+    std::string dir = scratch_dir();
+    std::string suite;
+    for (int n = 0; n < 100; n++) suite += std::string(START) + " bm e4; id p;\n";
+    write_file(dir, "s.epd", suite);
+    write_file(dir, "t.pgn", std::string(MATE_GAME) + "\n");
+    TERMINAL t = terminal_start(dir);
+    ASSERT_TRUE(terminal_wait_for(t, "(vek)1. ", 20000)) << t.out;
+    ASSERT_EQ(write(t.fd, "test s.epd 60000\n", 17), 17);
+    ASSERT_TRUE(terminal_wait_for(t, "id=p; bm=", 20000)) << t.out;
+    ASSERT_EQ(write(t.fd, "exit\n", 5), 5);
+    EXPECT_EQ(terminal_status(t, 20000), 0) << t.out;
+
+    t = terminal_start(dir);
+    ASSERT_TRUE(terminal_wait_for(t, "(vek)1. ", 20000)) << t.out;
+    ASSERT_EQ(write(t.fd, "tune t.pgn\n", 11), 11);
+    ASSERT_TRUE(terminal_wait_for(t, "Score delta=", 20000)) << t.out;
+    ASSERT_EQ(write(t.fd, "exit\n", 5), 5);
+    EXPECT_TRUE(terminal_wait_for(t, "evalparam 24 ", 20000)) << t.out;
+    size_t mark = t.out.size();
+    EXPECT_TRUE(terminal_wait_for(t, "(vek)1. ", 20000, mark - 200 > mark ? 0 : mark - 200)) << t.out;
+    ASSERT_EQ(write(t.fd, "exit\n", 5), 5);
+    EXPECT_EQ(terminal_status(t, 20000), 0) << t.out;
+}
