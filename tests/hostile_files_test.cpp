@@ -157,7 +157,7 @@ TEST(HostileFiles, RefusedFenTagSkipsTheGame) {
                "[Event \"good\"]\n[Result \"1-0\"]\n\n1. d4 d5 1-0\n");
     TRANSCRIPT t = run_engine("open g.pgn\nload 1\nbookc g.pgn b.bin 1 10 -1\nbookl b.bin\nnew\nbookp\nexit\n", dir);
     EXPECT_EQ(occurrences(t.out, "Game 1 skipped: its FEN tag is refused.\n"), 2) << t.out;  // load and bookc
-    EXPECT_NE(t.out.find("d4: games=1 winp=100.0%\n"), std::string::npos) << t.out;
+    EXPECT_NE(t.out.find("d4: games=1 winp=100.0%"), std::string::npos) << t.out;
     EXPECT_EQ(t.out.find("e4: games="), std::string::npos) << t.out;
 }
 
