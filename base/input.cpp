@@ -109,10 +109,13 @@ int input_line_waiting() {
 
 int input_at_eof() { return in_eof && in_head == in_tail; }
 
+static int input_line_kept = 0;
+
 void input_reset() {
     in_head = in_tail = 0;
     in_eof = 0;
     in_skipping = 0;
+    input_line_kept = 0;
 }
 
 void input_report_too_long() {
@@ -136,8 +139,6 @@ int input_is_terminal() {
     if (terminal < 0) terminal = isatty(0) ? 1 : 0;
     return terminal;
 }
-
-static int input_line_kept = 0;
 
 void keep_input_line() { input_line_kept = 1; }
 

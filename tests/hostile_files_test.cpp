@@ -332,3 +332,24 @@ TEST(LongCommands, ExitTypedDuringSuiteAndTuning) {
     ASSERT_EQ(write(t.fd, "exit\n", 5), 5);
     EXPECT_EQ(terminal_status(t, 20000), 0) << t.out;
 }
+
+// A bookc that fails (a mistyped PGN name) leaves the loaded book loaded.
+TEST(HostileFiles, FailedBookcKeepsTheBook) {
+    std::string dir = scratch_dir();
+    write_file(dir, "g.pgn", std::string(MATE_GAME) + "\n");
+    TRANSCRIPT t = run_engine("bookc g.pgn b.bin 1 10 -1\nbookc missing.pgn b.bin 1 10 -1\nbookp\nexit\n", dir);
+    EXPECT_NE(t.out.find("missing.pgn: file not found.\n"), std::string::npos) << t.out;
+    EXPECT_NE(t.out.find("e4: games=1 winp=100.0%"), std::string::npos) << t.out;
+}
+
+// Parameters that push the evaluation past the mate scores never make the
+// UCI score read "mate --1" or "mate 0".
+TEST(HostileFiles, UciMateScoresUnderHostileParameters) {
+    std::string dir = scratch_dir();
+    write_file(dir, "VEK.ini", "evalparam 24 32767\nomin 0\n");
+    TRANSCRIPT t = run_engine("uci\nisready\nposition startpos\ngo depth 4\n", dir, 60);
+    EXPECT_NE(t.out.find("bestmove "), std::string::npos) << t.out;
+    EXPECT_NE(t.out.find("score "), std::string::npos) << t.out;
+    EXPECT_EQ(t.out.find("mate --"), std::string::npos) << t.out;
+    EXPECT_EQ(t.out.find("mate 0"), std::string::npos) << t.out;
+}
