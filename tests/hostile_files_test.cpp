@@ -85,13 +85,26 @@ TEST(HostileFiles, ReasonsOfAFailedOpen) {
     EXPECT_STREQ(file_error_text(EACCES), "permission denied");
     EXPECT_STREQ(file_error_text(FILE_NOT_REGULAR), "not a regular file");
     EXPECT_STREQ(file_error_text(EISDIR), "not a regular file");
-    // The superuser may read a file of mode 0: the transcript needs another user.
-    if (geteuid() == 0) GTEST_SKIP() << "running as root: no permission is ever denied";
     std::string dir = scratch_dir();
     write_file(dir, "locked.pgn", MATE_GAME);
     chmod((dir + "/locked.pgn").c_str(), 0);
-    TRANSCRIPT t = run_engine("open locked.pgn\nsave locked.pgn\nexit\n", dir);
-    EXPECT_EQ(occurrences(t.out, "locked.pgn: permission denied.\n"), 2) << t.out;
+    std::string out;
+    if (geteuid() != 0) {
+        out = run_engine("open locked.pgn\nsave locked.pgn\nexit\n", dir).out;
+    } else {
+        // The superuser may read a file of mode 0, so the engine runs as nobody.
+        write_file(dir, "input.txt", "open locked.pgn\nsave locked.pgn\nexit\n");
+        chmod(dir.c_str(), 0777);
+        std::string command = "cd '" + dir + "' && setpriv --reuid=65534 --regid=65534 --clear-groups " +
+                              VEK_BINARY + " < input.txt 2>&1";
+        FILE *p = popen(command.c_str(), "r");
+        ASSERT_NE(p, nullptr);
+        char buffer[4096];
+        for (size_t n; (n = fread(buffer, 1, sizeof buffer, p)) > 0;) out.append(buffer, n);
+        if (pclose(p) != 0 && out.find("VEK Version") == std::string::npos)
+            GTEST_SKIP() << "cannot run the engine as another user: " << out;
+    }
+    EXPECT_EQ(occurrences(out, "locked.pgn: permission denied.\n"), 2) << out;
 }
 
 // A command file that sources itself, or two that source each other, end
