@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <sstream>
+#include <string>
+
 #include "board/board.h"
 #include "eval/params.h"
 #include "shell/shell.h"
@@ -18,6 +22,22 @@ inline bool same_cells(const EVAL_PARAM *a, const EVAL_PARAM *b) {
         for (int i = 0; i < param_cells(&eval_params[n]); i++)
             if (a[n].values[i] != b[n].values[i]) return false;
     return true;
+}
+
+// The row number of a parameter file's `evalparam` line (-1 when it is none),
+// with a failure when the line does not carry exactly its row's cell count.
+inline int full_evalparam_row(const std::string &line) {
+    int row = -1;
+    if (sscanf(line.c_str(), "evalparam %d", &row) != 1 || row < 0 || row >= EVAL_PARAM_ROWS) {
+        ADD_FAILURE() << "not an evalparam line of the table: " << line;
+        return -1;
+    }
+    std::istringstream words(line);
+    std::string w;
+    int count = -2;  // the word evalparam and the row number
+    while (words >> w) count++;
+    EXPECT_EQ(count, param_cells(&eval_params[row])) << "row " << row;
+    return row;
 }
 
 class DefaultParamsTest : public testing::Test {

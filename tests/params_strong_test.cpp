@@ -8,6 +8,7 @@
 #include <string>
 
 #include "eval/params.h"
+#include "param_check.h"
 #include "transcript.h"
 
 static const std::string STRONG_FILE = std::string(VEK_SOURCE_DIR) + "/params/strong.ini";
@@ -16,16 +17,7 @@ TEST(StrongParameters, EveryRowOnceInOrder) {
     std::istringstream in(read_file(STRONG_FILE));
     int expected = 0;
     for (std::string line; std::getline(in, line);) {
-        int row = -1;
-        ASSERT_EQ(sscanf(line.c_str(), "evalparam %d", &row), 1) << line;
-        ASSERT_EQ(row, expected);
-        const EVAL_PARAM &p = eval_params[row];
-        int cells = p.dims == 0 ? 1 : p.dims == 1 ? p.size1 : p.size1 * p.size2;
-        std::istringstream words(line);
-        std::string w;
-        int count = -2;  // the word evalparam and the row number
-        while (words >> w) count++;
-        EXPECT_EQ(count, cells) << "row " << row;
+        ASSERT_EQ(full_evalparam_row(line), expected) << line;
         expected++;
     }
     EXPECT_EQ(expected, EVAL_PARAM_ROWS);

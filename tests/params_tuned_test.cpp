@@ -8,6 +8,7 @@
 #include <string>
 
 #include "eval/params.h"
+#include "param_check.h"
 #include "transcript.h"
 
 static const std::string TUNED_FILE = std::string(VEK_SOURCE_DIR) + "/params/tuned.ini";
@@ -31,17 +32,8 @@ TEST(TunedParameters, FileHasOneLinePerRow) {
     std::istringstream in(text);
     int expected = 0;
     for (std::string line; std::getline(in, line); expected++) {
-        int row = -1;
-        ASSERT_EQ(sscanf(line.c_str(), "evalparam %d", &row), 1) << line;
-        EXPECT_EQ(row, expected);
         // Every row carries exactly its cell count.
-        const EVAL_PARAM &p = eval_params[row];
-        int cells = p.dims == 0 ? 1 : p.dims == 1 ? p.size1 : p.size1 * p.size2;
-        std::istringstream words(line);
-        std::string w;
-        int count = -2;  // the word evalparam and the row number
-        while (words >> w) count++;
-        EXPECT_EQ(count, cells) << "row " << row;
+        EXPECT_EQ(full_evalparam_row(line), expected) << line;
     }
     // The rows of the fixed design's evaluation, all of them; the rows
     // appended after them keep their defaults under this file.
