@@ -116,7 +116,7 @@ TEST_F(Book, KeyTakesLowBitsOfThePositionAndHighBitsOfItsParent) {
 
 TEST_F(Book, BufferProbesOnwardAndNeverWraps) {
     BOOK_RECORD slots[4] = {};
-    BOOK_CONTEXT c = {slots, 4, 10, 0};
+    BOOK_CONTEXT c = {slots, 4, 10, 0, 0};
     book_add(&c, 7, 1);   // 7 mod 4 = 3: the last slot
     book_add(&c, 11, 0);  // also slot 3, taken, and no slot after it: dropped
     book_add(&c, 6, -1);  // slot 2
@@ -136,7 +136,7 @@ TEST_F(Book, BufferProbesOnwardAndNeverWraps) {
 
 TEST_F(Book, CountersStopAt32767) {
     BOOK_RECORD slots[1] = {};
-    BOOK_CONTEXT c = {slots, 1, 10, 0};
+    BOOK_CONTEXT c = {slots, 1, 10, 0, 0};
     for (int i = 0; i < 40000; i++) {
         book_add(&c, 99, 1);
         book_add(&c, 99, 0);
@@ -167,7 +167,7 @@ TEST_F(Book, HistoryGivesEveryPlyUpToTheDepthBothSides) {
         keys.push_back(board.hashkey);
     }
     std::vector<BOOK_RECORD> slots(64);
-    BOOK_CONTEXT c = {slots.data(), slots.size(), 3, 0};
+    BOOK_CONTEXT c = {slots.data(), slots.size(), 3, 0, 0};
     // As the replay calls back: once after two plies, then at the end.
     unmake_move();
     unmake_move();
@@ -222,7 +222,7 @@ TEST_F(Book, DumpFiltersByGamesAndWinPercent) {
 }
 
 TEST_F(Book, PickGivesTheFirstMoveOneValueMoreThanItsGames) {
-    const BOOK_CHOICE choices[] = {{mv("e2e4"), 30}, {mv("d2d4"), 10}};
+    const BOOK_CHOICE choices[] = {{mv("e2e4"), 30, 0, 0, 0}, {mv("d2d4"), 10, 0, 0, 0}};
     int first = 0, second = 0;
     for (int r = 0; r < 40; r++) {
         int i = book_pick(choices, 2, r);

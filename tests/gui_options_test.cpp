@@ -322,7 +322,9 @@ TEST(XboardThinking, MateScores) {
         EXPECT_NE(t.out.find(c.xboard), std::string::npos) << t.out;
         // A mate found is settled within a few plies: the search does not run
         // on to its last iteration, 128 plies, to print it there.
-        if (c.xboard[1] == '+') EXPECT_EQ(t.out.find("\n20 "), std::string::npos) << t.out;
+        if (c.xboard[1] == '+') {
+            EXPECT_EQ(t.out.find("\n20 "), std::string::npos) << t.out;
+        }
         EXPECT_EQ(t.out.find(" +32"), std::string::npos) << t.out;
         EXPECT_EQ(t.out.find(" -32"), std::string::npos) << t.out;
         t = run_engine(std::string("omin 0\nuci\nposition fen ") + c.fen + "\ngo movetime 1000\n");

@@ -61,8 +61,12 @@ TEST(HostileFiles, EachReaderAnswers) {
         if (!c.file_name.empty()) write_file(dir, c.file_name, c.file);
         TRANSCRIPT t = run_engine(c.input + "exit\n", dir, 60);
         EXPECT_EQ(t.status, 0) << c.name;
-        if (!c.out_has.empty()) EXPECT_NE(t.out.find(c.out_has), std::string::npos) << c.name << "\n" << t.out.substr(0, 2000);
-        if (!c.err_has.empty()) EXPECT_NE(t.err.find(c.err_has), std::string::npos) << c.name << "\n" << t.err;
+        if (!c.out_has.empty()) {
+            EXPECT_NE(t.out.find(c.out_has), std::string::npos) << c.name << "\n" << t.out.substr(0, 2000);
+        }
+        if (!c.err_has.empty()) {
+            EXPECT_NE(t.err.find(c.err_has), std::string::npos) << c.name << "\n" << t.err;
+        }
         EXPECT_EQ(t.out.find("ERROR"), std::string::npos) << c.name;
     }
 }

@@ -204,7 +204,9 @@ TEST(PolyglotBook, VekWritesWhatPolyglotWrites) {
     std::vector<ENTRY> written = read_entries(dir + "/vek.bin"), made = read_entries(DATA + "games-polyglot.bin");
     for (size_t i = 1; i < written.size(); i++) {
         ASSERT_LE(written[i - 1].key, written[i].key) << i;
-        if (written[i - 1].key == written[i].key) ASSERT_GE(written[i - 1].weight, written[i].weight) << i;
+        if (written[i - 1].key == written[i].key) {
+            ASSERT_GE(written[i - 1].weight, written[i].weight) << i;
+        }
     }
     // Moves of equal weight may come in either order.
     std::sort(written.begin(), written.end());
