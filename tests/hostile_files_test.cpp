@@ -271,14 +271,19 @@ static bool terminal_wait_for(TERMINAL &t, const std::string &pattern, int timeo
     return true;
 }
 
+// The engine's exit status, reading its output meanwhile. Once the engine has
+// closed the terminal a read fails at once while the process may still be
+// ending, so the wait is measured by the clock, not by the reads.
 static int terminal_status(TERMINAL &t, int timeout_ms) {
-    for (int waited = 0; waited < timeout_ms; waited += 20) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    while (std::chrono::steady_clock::now() < end) {
         int status;
         terminal_wait_for(t, "\x01never", 20);
         if (waitpid(t.pid, &status, WNOHANG) == t.pid) {
             close(t.fd);
             return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
         }
+        usleep(5000);
     }
     kill(t.pid, SIGKILL);
     waitpid(t.pid, nullptr, 0);
