@@ -38,13 +38,32 @@ enum {
     BITBASE_PIECES_QSEARCH = 5
 };
 
-// Set from the rows when a search starts: any node term (reverse futility,
-// the null-move rule) or move term (reduction table, pruning) switched on.
+// Reductions of the reduction table, in quarter plies, by depth and move
+// number in plies; rebuilt when its two weights change.
+static int8_t reduction_table[64][64];
+static int16_t reduction_built[2] = {-1, -1};
+
+static void reduction_table_refresh() {
+    if (reduction_built[0] == search_reduction[3] && reduction_built[1] == search_reduction[4]) return;
+    for (int d = 0; d < 64; d++)
+        for (int n = 0; n < 64; n++) {
+            double r = d && n ? (search_reduction[3] + search_reduction[4] * log(d) * log(n)) / 100.0 : 0;
+            int q = (int)lround(4 * r);
+            reduction_table[d][n] = (int8_t)(q < 0 ? 0 : q > 120 ? 120 : q);
+        }
+    reduction_built[0] = search_reduction[3];
+    reduction_built[1] = search_reduction[4];
+}
+
+// Set from the rows when a search starts (the rows cannot change while one
+// runs): any node term (reverse futility, the null-move rule) or move term
+// (reduction table, pruning) switched on, and the reduction table up to date.
 static int node_terms_on, move_terms_on;
 
 static void search_terms_refresh() {
     node_terms_on = reverse_futility[0] || null_move_rule[0];
     move_terms_on = search_reduction[0] || late_move_pruning[0] || see_pruning[0];
+    if (search_reduction[0]) reduction_table_refresh();
 }
 
 static void search_block_init(SEARCH_BLOCK *child, int quiescence, int depth, int ply, int alpha, int beta,
@@ -234,28 +253,10 @@ static SEARCH_BLOCK *search_node_end(SEARCH_BLOCK *sb) {
     return search_return(sb, sb->best_score);
 }
 
-// Reductions of the reduction table, in quarter plies, by depth and move
-// number in plies; rebuilt when its two weights change.
-static int8_t reduction_table[64][64];
-static int16_t reduction_built[2] = {-1, -1};
-
-static void reduction_table_refresh() {
-    if (reduction_built[0] == search_reduction[3] && reduction_built[1] == search_reduction[4]) return;
-    for (int d = 0; d < 64; d++)
-        for (int n = 0; n < 64; n++) {
-            double r = d && n ? (search_reduction[3] + search_reduction[4] * log(d) * log(n)) / 100.0 : 0;
-            int q = (int)lround(4 * r);
-            reduction_table[d][n] = (int8_t)(q < 0 ? 0 : q > 120 ? 120 : q);
-        }
-    reduction_built[0] = search_reduction[3];
-    reduction_built[1] = search_reduction[4];
-}
-
 // The reduction of a late move by the reduction table (quarter plies); the
 // child keeps at least one ply.
 static int search_reduction_of(const SEARCH_BLOCK *sb, int quiet, int special, int history_score) {
     if (sb->moves < search_reduction[2] || sb->depth < 4 * search_reduction[1] || sb->checkers) return 0;
-    reduction_table_refresh();
     int plies = sb->depth / 4, n = sb->moves;
     int r = reduction_table[plies < 63 ? plies : 63][n < 63 ? n : 63];
     if (sb->node_type == NODE_PV) r -= search_reduction[5];
