@@ -537,6 +537,24 @@ static int loaded_cut = 0;
 
 void pgn_loaded_game_forget() { loaded_plies = -1; }
 
+void pgn_loaded_game_take(PGN_LOADED_GAME *saved) {
+    saved->tags = game_tags;
+    saved->plies = loaded_plies;
+    saved->start_key = loaded_start_key;
+    saved->final_key = loaded_final_key;
+    memcpy(saved->marker, loaded_marker, sizeof saved->marker);
+    saved->cut = loaded_cut;
+}
+
+void pgn_loaded_game_restore(const PGN_LOADED_GAME *saved) {
+    game_tags = saved->tags;
+    loaded_plies = saved->plies;
+    loaded_start_key = saved->start_key;
+    loaded_final_key = saved->final_key;
+    memcpy(loaded_marker, saved->marker, sizeof loaded_marker);
+    loaded_cut = saved->cut;
+}
+
 int pgn_loaded_game_intact() {
     if (loaded_plies < 0 || game_moves_made() != loaded_plies || board.hashkey != loaded_final_key) return 0;
     HASHKEY start = loaded_plies > 0 ? board.game_stack[0].hashkey : board.hashkey;

@@ -17,6 +17,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "board/board.h"
+
 struct GAME_RECORD {
     int64_t offset;  // file position from which load starts reading the game (wide: files over 2 GiB)
     int32_t reserved;
@@ -68,6 +70,19 @@ int pgn_loaded_game_intact();
 const char *pgn_loaded_result();
 // The board no longer holds the game last loaded.
 void pgn_loaded_game_forget();
+
+// The tags and load state of the game on the board. Commands that replay
+// other games (bookc, tune) keep them and put them back with the board, so a
+// later `save` still writes the game being played under its own tags.
+struct PGN_LOADED_GAME {
+    GAME_RECORD tags;
+    int64_t plies;
+    HASHKEY start_key, final_key;
+    char marker[8];
+    int cut;
+};
+void pgn_loaded_game_take(PGN_LOADED_GAME *saved);
+void pgn_loaded_game_restore(const PGN_LOADED_GAME *saved);
 
 void cmd_open();
 void cmd_load();

@@ -755,6 +755,8 @@ void cmd_bookc() {
     int saved_side = shell.engine_side, saved_over = shell.game_over, saved_result = game_result;
     int saved_age = hash_age;
     TIME_CONTROL saved_clocks = time_control;
+    static PGN_LOADED_GAME saved_game;
+    pgn_loaded_game_take(&saved_game);
     BOOK_CONTEXT context = {book_buffer, slots, max_depth, 0, polyglot};
     for (int game = 1; game <= count; game++) {
         context.recorded = 0;
@@ -769,6 +771,7 @@ void cmd_bookc() {
     game_result = saved_result;
     hash_age = saved_age;
     time_control = saved_clocks;
+    pgn_loaded_game_restore(&saved_game);
     // 5.
     print("Dumping positions to book... ");
     long long written = polyglot ? polyglot_dump(polyglot_plies.data(), polyglot_plies.size(), out.file, min_play,

@@ -200,12 +200,15 @@ void cmd_tune() {
     TUNE_RUN run;
     // The replays set up the file's games; the game in progress comes back after.
     GAME_SNAPSHOT *game = game_snapshot_take();
+    static PGN_LOADED_GAME loaded;
+    pgn_loaded_game_take(&loaded);
     if (tune_begin(name.c_str(), &run)) {
         do tune_iteration(&run);
         while (!tune_input_ends());
         tune_end(&run);
     }
     game_snapshot_restore(game);
+    pgn_loaded_game_restore(&loaded);
     shell.mode = MODE_CONSOLE;
     session_install_commands();
 }

@@ -209,6 +209,29 @@ TEST(HostileFiles, SuitesPutTheGameBack) {
     }
 }
 
+// bookc and tune replay the games of another file; the game on the board
+// keeps its own tags and stays the loaded game, so `save` writes it whole.
+TEST(HostileFiles, ReplaysKeepTheLoadedGamesTags) {
+    std::string dir = scratch_dir();
+    write_file(dir, "g.pgn",
+               "[Event \"Loaded\"]\n[White \"Alpha\"]\n[Black \"Beta\"]\n[Result \"1-0\"]\n[PlyCount \"3\"]\n\n"
+               "1. e4 e5 2. Nf3 1-0\n");
+    write_file(dir, "t.pgn",
+               "[White \"Other\"]\n[Black \"Side\"]\n[Result \"0-1\"]\n\n1. f3 e5 2. g4 Qh4# 0-1\n");
+    for (const char *command : {"bookc t.pgn b.bin 1 10 0\n", "tune t.pgn\n"}) {
+        write_file(dir, "VEK.ini", std::string("open g.pgn\nload 1\n") + command + "save out.pgn\n");
+        unlink((dir + "/out.pgn").c_str());
+        run_engine("", dir, 60);
+        std::string saved = read_file(dir + "/out.pgn");
+        EXPECT_NE(saved.find("[Event \"Loaded\"]\n[Site \"?\"]\n[Date \"????.??.??\"]\n[Round \"?\"]\n"
+                             "[White \"Alpha\"]\n[Black \"Beta\"]\n[Result \"1-0\"]\n"),
+                  std::string::npos)
+            << command << saved;
+        EXPECT_NE(saved.find("[PlyCount \"3\"]"), std::string::npos) << command << saved;
+        EXPECT_NE(saved.find("1.e4 e5 2.Nf3 1-0"), std::string::npos) << command << saved;
+    }
+}
+
 // A line of the longest text print handles: a principal variation or an
 // EPD id past the old 511-character limit comes out whole.
 TEST(HostileFiles, LongLinesArePrintedWhole) {
