@@ -32,27 +32,29 @@ search_rows() {
     echo "evalparam 32  1 1"                # internal iterative deepening as designed
 }
 
-# The design's values of the rows after the search rows, for an evaluation
-# file that stops at row 24 (params/tuned.ini).
-design_row() {
-    case $1 in
-    33) echo "evalparam 33  110 400 400 620 1200 10000 0" ;;
-    34) printf 'evalparam 34 '; for _ in $(seq 384); do printf ' 0'; done; echo ;;
-    35) echo "evalparam 35  100 100 100 100" ;;
-    36) echo "evalparam 36  100 50 25" ;;
-    esac
+# The built-in values of every row, from the engine's own table (for the rows
+# that the evaluation file leaves out: params/tuned.ini stops at row 24).
+defaults=$root/build/strong/defaults.ini
+make_defaults() {
+    mkdir -p "$root/build/strong"
+    cmake -S "$root" -B "$root/build/release" -DCMAKE_BUILD_TYPE=Release >/dev/null
+    cmake --build "$root/build/release" -j 2 --target vek-fit >/dev/null
+    "$root/build/release/tools/vek-fit" defaults "$defaults"
 }
 
-# Row n of the evaluation file, or its design value.
-eval_row() { grep "^evalparam $1 " "$eval_file" || design_row "$1"; }
+# Row n of the evaluation file, or its built-in value.
+eval_row() { grep "^evalparam $1 " "$eval_file" || grep "^evalparam $1 " "$defaults"; }
 
 make_set() {  # out [extra lines...]
     local out=$1
     shift
+    [ -f "$defaults" ] || make_defaults
+    local rows
+    rows=$(wc -l <"$defaults")
     {
         for n in $(seq 0 24); do eval_row "$n"; done
         search_rows
-        for n in $(seq 33 36); do eval_row "$n"; done
+        for n in $(seq 33 $((rows - 1))); do eval_row "$n"; done
     } >"$out"
     # Single changes replace their row.
     for line in "$@"; do

@@ -127,6 +127,27 @@ int eval_passed_pawns(int c) {
     return total;
 }
 
+static int eval_distance(int a, int b) {
+    int files = (a & 7) - (b & 7), ranks = (a >> 3) - (b >> 3);
+    if (files < 0) files = -files;
+    if (ranks < 0) ranks = -ranks;
+    return files > ranks ? files : ranks;
+}
+
+// The kings' distances to the square ahead of each passed pawn of color c,
+// weighted by the pawn's rank (end game).
+int eval_passer_kings(int c) {
+    BITBOARD passed = pawn_info.passed & board.piece_bb[PAWN] & board.color_bb[c];
+    int total = 0;
+    for (BITBOARD p = passed; p; p &= p - 1) {
+        int s = first_bit(p), r = eval_relative_rank(s, c), t = s + pawn_push[c];
+        if (t < 0 || t > 63) continue;
+        total += passer_kings[0][r] * eval_distance(board.king_square[c ^ 1], t) +
+                 passer_kings[1][r] * eval_distance(board.king_square[c], t);
+    }
+    return total;
+}
+
 // Each kind's pieces are summed into one 16-bit value.
 int16_t eval_knights(int c) {
     BITBOARD own = board.color_bb[c], safe = pawn_info.safe[c];
@@ -174,8 +195,8 @@ int16_t eval_queens(int c) {
     return sum;
 }
 
-// Steps 2-9; EG: the end-game rows hold other than the design's values (the
-// design's arithmetic is kept apart, it is the hot path).
+// Steps 2-9; EG: the rows beyond the design are in use (the design's
+// arithmetic is kept apart, it is the hot path).
 template <bool EG>
 static VALUE evaluate_uncached(EVAL_CACHE_ENTRY *slot) {
     const int stm = board.side_to_move, opp = stm ^ 1;
@@ -218,6 +239,10 @@ static VALUE evaluate_uncached(EVAL_CACHE_ENTRY *slot) {
         int passed = eval_passed_pawns(c);
         eval_add(&mg[c], EG ? passed * eval_split[2] / 100 : passed / 4);
         eval_add(&eg[c], passed);
+        if (EG) {
+            eval_add(&mg[c], king_attack_terms(c));
+            eval_add(&eg[c], eval_passer_kings(c));
+        }
     }
 
     // 6. End-game king terms.
@@ -245,7 +270,7 @@ VALUE evaluate() {
         eval_hits++;
         return slot->value;
     }
-    return eval_eg_rows_used ? evaluate_uncached<true>(slot) : evaluate_uncached<false>(slot);
+    return eval_rows_beyond_design ? evaluate_uncached<true>(slot) : evaluate_uncached<false>(slot);
 }
 
 void cmd_eval() { print("%V\n", evaluate()); }

@@ -32,6 +32,7 @@ int16_t eval_bishops(int c);
 int16_t eval_rooks(int c);
 int16_t eval_queens(int c);
 int eval_passed_pawns(int c);  // the total: a quarter to the middle game, all to the end game
+int eval_passer_kings(int c);  // the kings' distances to the passed pawns (end game)
 
 // Replaces the cache with `entries` zero-filled entries (at least one). On a
 // failed allocation the old cache stays and false is returned.

@@ -2,6 +2,7 @@
 #include "eval/king.h"
 
 #include "board/attacks.h"
+#include "board/board.h"
 #include "eval/bits.h"
 #include "eval/params.h"
 #include "eval/pawns.h"
@@ -78,4 +79,55 @@ int16_t king_safety(int c) {
         value += pawn_info.shelter[c][WING_KING] / 2 + pawn_info.shelter[c][WING_QUEEN] / 2;
     }
     return (int16_t)value;
+}
+
+static int king_min(int a, int b) { return a < b ? a : b; }
+
+// Squares not behind the king of color c on rank `rank`: its own rank and the
+// ranks toward the enemy.
+static BITBOARD king_not_behind(int c, int rank) {
+    if (c == WHITE) return ~0ULL << (8 * rank);
+    return rank == 7 ? ~0ULL : (1ULL << (8 * (rank + 1))) - 1;
+}
+
+int king_attack_terms(int c) {
+    int e = c ^ 1;
+    int k = board.king_square[c];
+    BITBOARD enemy = board.color_bb[e], occupied = board.occupied_bb;
+    BITBOARD around = eval_king_spread(square_bb[k]);
+    BITBOARD zone = around | eval_forward(around, c);
+
+    // Pieces that attack the zone, each with the units of its kind.
+    int attackers = 0, units = 0;
+    BITBOARD hit = 0;
+    for (int kind = KNIGHT; kind <= QUEEN; kind++)
+        for (BITBOARD b = board.piece_bb[kind] & enemy; b; b &= b - 1) {
+            int s = first_bit(b);
+            BITBOARD a = kind == KNIGHT   ? knight_moves_bb[s]
+                         : kind == BISHOP ? bishop_attacks(s, occupied)
+                         : kind == ROOK   ? rook_attacks(s, occupied)
+                                          : bishop_attacks(s, occupied) | rook_attacks(s, occupied);
+            if (!(a & zone)) continue;
+            attackers++;
+            units += king_attack_units[kind - KNIGHT];
+            hit |= a & zone;
+        }
+    units += king_attack_units[4] * bit_count(hit);
+    int value = attackers >= king_attack_units[5] ? king_danger[king_min(units < 0 ? 0 : units, 31)] : 0;
+
+    // The three files around the king (an edge king's are its file and the next two).
+    int centre = (k & 7) < 1 ? 1 : (k & 7) > 6 ? 6 : (k & 7);
+    BITBOARD ahead = king_not_behind(c, k >> 3);
+    BITBOARD own_pawns = board.piece_bb[PAWN] & board.color_bb[c], enemy_pawns = board.piece_bb[PAWN] & enemy;
+    bool heavy = (board.piece_bb[ROOK] | board.piece_bb[QUEEN]) & enemy;
+    for (int f = centre - 1; f <= centre + 1; f++) {
+        BITBOARD file = EVAL_FILE_A << f;
+        BITBOARD own = own_pawns & file & ahead, theirs = enemy_pawns & file & ahead;
+        // The own pawn least advanced and the enemy pawn nearest to the own side.
+        int shield = own ? eval_relative_rank(c == WHITE ? first_bit(own) : last_bit(own), c) : 0;
+        int storm = theirs ? eval_relative_rank(c == WHITE ? first_bit(theirs) : last_bit(theirs), c) : 0;
+        value += king_pawns[0][shield] + king_pawns[1][storm];
+        if (heavy && !(own_pawns & file)) value += king_files[(enemy_pawns & file) ? 0 : 1];
+    }
+    return value;
 }

@@ -9,3 +9,7 @@
 // Builds the trapped-rook squares; once at start-up.
 void king_init_tables();
 int16_t king_safety(int c);
+
+// The king rows beyond the design for color c, middle game: the danger from
+// the pieces that attack the zone, the pawns and open files around the king.
+int king_attack_terms(int c);

@@ -151,7 +151,14 @@ int16_t piece_value_eg[7] = {110, 400, 400, 620, 1200, 10000, 0};
 int16_t piece_square_eg[2][6][64];  // [WHITE] is the parameter, all 0: no end-game placement
 int16_t piece_terms_eg[4] = {100, 100, 100, 100};
 int16_t eval_split[3] = {100, 50, 25};
-bool eval_eg_rows_used = false;
+bool eval_rows_beyond_design = false;
+
+// King and passed-pawn rows: nothing counts while the tables are all 0.
+int16_t king_attack_units[6] = {2, 2, 3, 5, 1, 2};
+int16_t king_danger[32];
+int16_t king_pawns[2][8];
+int16_t king_files[2];
+int16_t passer_kings[2][8];
 
 // The numbered table:
 //   0 piece_value 7           9 seventh_rank 2       18 (unread) 2
@@ -170,6 +177,9 @@ bool eval_eg_rows_used = false;
 // and the end-game rows:
 //  33 piece_value_eg 7       35 piece_terms_eg 4     36 eval_split 3
 //  34 piece_square_eg 6x64
+// and the king and passed-pawn rows (EVAL_ROW_KING_ATTACK_UNITS on):
+//  37 king_attack_units 6    39 king_pawns 2x8       41 passer_kings 2x8
+//  38 king_danger 32         40 king_files 2
 EVAL_PARAM eval_params[EVAL_PARAM_ROWS + 1] = {
     {piece_value, 1, 7, 0},
     {&piece_square[0][0][0], 2, 6, 64},
@@ -208,8 +218,14 @@ EVAL_PARAM eval_params[EVAL_PARAM_ROWS + 1] = {
     {&piece_square_eg[0][0][0], 2, 6, 64},
     {piece_terms_eg, 1, 4, 0},
     {eval_split, 1, 3, 0},
+    {king_attack_units, 1, 6, 0},
+    {king_danger, 1, 32, 0},
+    {&king_pawns[0][0], 2, 2, 8},
+    {king_files, 1, 2, 0},
+    {&passer_kings[0][0], 2, 2, 8},
     {nullptr, 0, 0, 0},
 };
+static_assert(EVAL_ROW_PASSER_KINGS + 1 == EVAL_PARAM_ROWS, "the table's last row");
 
 static int32_t eval_param_cells(const EVAL_PARAM *row) {
     if (row->dims == 0) return 1;
@@ -226,11 +242,17 @@ void eval_params_changed() {
     // With the end-game rows at the design's values the evaluation takes the
     // design's arithmetic (the percentages would cost a division each).
     static const int16_t design_terms[4] = {100, 100, 100, 100}, design_split[3] = {100, 50, 25};
-    eval_eg_rows_used = memcmp(piece_terms_eg, design_terms, sizeof design_terms) != 0 ||
-                        memcmp(eval_split, design_split, sizeof design_split) != 0;
-    for (int p = 0; p < 6 && !eval_eg_rows_used; p++)
+    bool beyond = memcmp(piece_terms_eg, design_terms, sizeof design_terms) != 0 ||
+                  memcmp(eval_split, design_split, sizeof design_split) != 0;
+    for (int p = 0; p < 6 && !beyond; p++)
         for (int s = 0; s < 64; s++)
-            if (piece_square_eg[WHITE][p][s]) eval_eg_rows_used = true;
+            if (piece_square_eg[WHITE][p][s]) beyond = true;
+    // The king and passed-pawn rows count when any of their cells is not 0
+    // (the attack units alone change nothing).
+    for (int row = EVAL_ROW_KING_DANGER; row <= EVAL_ROW_PASSER_KINGS && !beyond; row++)
+        for (int32_t i = 0; i < eval_param_cells(&eval_params[row]); i++)
+            if (eval_params[row].values[i]) beyond = true;
+    eval_rows_beyond_design = beyond;
     eval_cache_clear();
     pawn_hash_clear();
 }

@@ -17,7 +17,17 @@
 
 // Rows 0..24 are the evaluation's weights of the fixed design (the rows `tune`
 // mutates); the rows after them were appended later and keep those numbers.
-enum { EVAL_PARAM_ROWS = 37, EVAL_PARAM_DESIGN_ROWS = 25 };
+// The king and passed-pawn rows are numbered from the first of them, so that
+// moving the group is one change here (and in the table's order).
+enum {
+    EVAL_ROW_KING_ATTACK_UNITS = 37,
+    EVAL_ROW_KING_DANGER = EVAL_ROW_KING_ATTACK_UNITS + 1,
+    EVAL_ROW_KING_PAWNS = EVAL_ROW_KING_ATTACK_UNITS + 2,
+    EVAL_ROW_KING_FILES = EVAL_ROW_KING_ATTACK_UNITS + 3,
+    EVAL_ROW_PASSER_KINGS = EVAL_ROW_KING_ATTACK_UNITS + 4,
+    EVAL_PARAM_ROWS = EVAL_ROW_PASSER_KINGS + 1,
+    EVAL_PARAM_DESIGN_ROWS = 25
+};
 
 struct EVAL_PARAM {
     int16_t *values;
@@ -87,8 +97,35 @@ extern int16_t piece_value_eg[7];
 extern int16_t piece_square_eg[2][6][64];
 extern int16_t piece_terms_eg[4];
 extern int16_t eval_split[3];
-// Set by eval_params_changed: rows 34..36 hold other than the design's values.
-extern bool eval_eg_rows_used;
+
+// King and passed-pawn rows (EVAL_ROW_KING_ATTACK_UNITS on); all 0 by default
+// but the units, which count only when the danger table is not all 0. Middle
+// game only, but for passer_kings (end game only).
+//   king_attack_units  units of an enemy knight, bishop, rook and queen that
+//                      attacks the king's zone (its square, its neighbours and
+//                      the squares ahead of those), units per zone square they
+//                      attack, fewest attackers for any danger
+//   king_danger        by the unit sum (the last cell for 31 or more)
+//   king_pawns         [0] the own pawn least advanced on each of the three
+//                      files around the king (the edge file's neighbours for a
+//                      king on the edge), not behind the king, by its relative
+//                      rank, cell 0 when there is none; [1] the enemy pawn
+//                      nearest to the own side on those files, likewise
+//   king_files         each of those files with no own pawn while the enemy has
+//                      a rook or queen: [0] the enemy has a pawn on it, [1] not
+//   passer_kings       each passed pawn by its relative rank: [0] per square of
+//                      the enemy king's distance to the square ahead of it,
+//                      [1] the same for the own king
+extern int16_t king_attack_units[6];
+extern int16_t king_danger[32];
+extern int16_t king_pawns[2][8];
+extern int16_t king_files[2];
+extern int16_t passer_kings[2][8];
+
+// Set by eval_params_changed: the end-game rows hold other than the design's
+// values, or a king or passed-pawn row is not all 0, so the evaluation takes
+// its second instance.
+extern bool eval_rows_beyond_design;
 
 
 // Weight n (0..2) of king_attack_weight as the 32-bit number its cells hold.

@@ -42,7 +42,9 @@ TEST_F(EvalParams, TableShape) {
     } rows[] = {{0, 1, 7, 0},   {1, 2, 6, 64},  {3, 0, 0, 0},  {9, 1, 2, 0},  {11, 2, 6, 32},
                 {13, 2, 2, 41}, {15, 1, 21, 0}, {16, 1, 41, 0}, {17, 1, 6, 0}, {24, 0, 0, 0},
                 {25, 1, 8, 0},  {26, 1, 4, 0},  {27, 1, 3, 0},  {31, 0, 0, 0},  {32, 1, 2, 0}, {33, 1, 7, 0},
-                {34, 2, 6, 64}, {35, 1, 4, 0},  {36, 1, 3, 0}};
+                {34, 2, 6, 64}, {35, 1, 4, 0},  {36, 1, 3, 0},
+                {EVAL_ROW_KING_ATTACK_UNITS, 1, 6, 0}, {EVAL_ROW_KING_DANGER, 1, 32, 0},
+                {EVAL_ROW_KING_PAWNS, 2, 2, 8}, {EVAL_ROW_KING_FILES, 1, 2, 0}, {EVAL_ROW_PASSER_KINGS, 2, 2, 8}};
     for (auto &r : rows) {
         EXPECT_EQ(eval_params[r.n].dims, r.dims) << r.n;
         EXPECT_EQ(eval_params[r.n].size1, r.size1) << r.n;
@@ -55,6 +57,7 @@ TEST_F(EvalParams, TableShape) {
 }
 
 TEST_F(EvalParams, CommandMessagesAndCounts) {
+    const std::string past_end = "evalparam " + std::to_string(EVAL_PARAM_ROWS) + " 1";
     struct {
         const char *line;
         const char *output;
@@ -66,7 +69,7 @@ TEST_F(EvalParams, CommandMessagesAndCounts) {
         {"evalparam 9 5", "Invalid parameter count.\n", 9, 0, -10},
         {"evalparam 9 5 -5", "", 9, 1, -5},
         {"evalparam 9 5 -5 7", "Invalid parameter count.\n", 9, 0, -10},
-        {"evalparam 37 1", "Invalid parameter number.\n", 24, 0, 10},
+        {past_end.c_str(), "Invalid parameter number.\n", 24, 0, 10},
         {"evalparam 31 1", "", 31, 0, 1},
         {"evalparam -1 1", "Invalid parameter number.\n", 0, 0, 100},
         // A single value takes the first and ignores the rest; values keep 16 bits.
@@ -95,7 +98,7 @@ TEST_F(EvalParams, MatrixTakesRowMajorValues) {
 TEST_F(EvalParams, PrintedDefaultSetRestoresItself) {
     std::string text = printed_set(eval_params);
     auto lines = lines_of(text);
-    ASSERT_EQ(lines.size(), 37u);
+    ASSERT_EQ(lines.size(), (size_t)EVAL_PARAM_ROWS);
     EXPECT_EQ(lines[0], "evalparam 0  100 400 400 600 1200 10000 0");
     EXPECT_EQ(lines[3], "evalparam 3 -30");
     EXPECT_EQ(lines[9], "evalparam 9  -10 10");
@@ -105,6 +108,10 @@ TEST_F(EvalParams, PrintedDefaultSetRestoresItself) {
     EXPECT_EQ(lines[31], "evalparam 31 2");
     EXPECT_EQ(lines[33], "evalparam 33  110 400 400 620 1200 10000 0");
     EXPECT_EQ(lines[36], "evalparam 36  100 50 25");
+    // The king rows: the attack units, the tables all 0.
+    EXPECT_EQ(lines[EVAL_ROW_KING_ATTACK_UNITS],
+              "evalparam " + std::to_string(EVAL_ROW_KING_ATTACK_UNITS) + "  2 2 3 5 1 2");
+    EXPECT_EQ(lines[EVAL_ROW_KING_FILES], "evalparam " + std::to_string(EVAL_ROW_KING_FILES) + "  0 0");
     // Wipe the live table, feed the lines back, and every cell is back.
     EVAL_PARAM *zero = eval_param_set_make();
     eval_param_set_copy(eval_params, zero);

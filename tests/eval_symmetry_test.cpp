@@ -136,3 +136,28 @@ TEST_F(EvalSymmetry, KingEndGameTableIsRead) {
     piece_square_eg[WHITE][KING][27] = saved;
     eval_params_changed();
 }
+
+// The king and passed-pawn rows treat both colors alike.
+TEST_F(EvalSymmetry, HoldsWithTheKingRows) {
+    EVAL_PARAM *saved = eval_param_set_make();
+    ASSERT_NE(saved, nullptr);
+    eval_param_set_copy(saved, eval_params);
+    for (int i = 0; i < 32; i++) king_danger[i] = (int16_t)(-7 * i + 3);
+    for (int i = 0; i < 8; i++) {
+        king_pawns[0][i] = (int16_t)(11 - 3 * i);
+        king_pawns[1][i] = (int16_t)(5 * i - 17);
+        passer_kings[0][i] = (int16_t)(2 * i + 1);
+        passer_kings[1][i] = (int16_t)(-i);
+    }
+    king_files[0] = -13;
+    king_files[1] = -29;
+    eval_params_changed();
+    uint64_t seed = 31;
+    for (const char *fen : SYMMETRY_FENS) {
+        set_position(fen);
+        SCOPED_TRACE(fen);
+        walk_and_check(&seed, 40);
+    }
+    eval_param_set_copy(eval_params, saved);
+    eval_param_set_free(saved);
+}

@@ -1,4 +1,5 @@
-// vek-fit: fits the evaluation's parameter table to game results.
+// vek-fit: fits the evaluation's parameter table to game results, or to
+// another engine's scores of the same positions.
 //
 //   vek-fit extract OUT SKIP GAMES...   quiet positions of games, labelled with the result
 //   vek-fit fit POSITIONS OUT [options] a logistic fit of the static score to the result
@@ -20,6 +21,12 @@
 // cells are rounded, the true evaluation is measured again, and the whole is
 // repeated from the new weights. Positions of every tenth game are held out and
 // only measured. The result is written as `evalparam` lines.
+//
+// A position line may carry a sixth field, an engine's score in centipawns from
+// White's side (bench/label.py writes them). With --label-mix A the target is
+// A * sigmoid(score / S) + (1 - A) * result, S = --label-scale (default 174,
+// the usual 400 / ln 10: 100 centipawns count as 64%), and lines without a
+// score are left out.
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -46,6 +53,7 @@ struct POSITION {
     float result;  // for White
     int game;
     int white, black;  // engine numbers (see engines), -1 when unknown
+    float label;       // an engine's score in centipawns for White, NAN when none
 };
 
 // The engines that played the games, by name.
@@ -210,16 +218,18 @@ static std::vector<POSITION> load_positions(const char *name) {
         char *b = strchr(a + 1, '|');
         if (!b) continue;
         std::string white, black;
+        float label = NAN;
         char *c = strchr(b + 1, '|');
         if (c) {
             char *d = strchr(c + 1, '|');
-            char *end = d ? strchr(d + 1, '\n') : nullptr;
+            char *end = d ? strpbrk(d + 1, "|\n") : nullptr;
             if (d) {
                 white.assign(c + 1, d);
                 black.assign(d + 1, end ? end : d + 1 + strlen(d + 1));
             }
+            if (end && *end == '|') label = (float)atof(end + 1);
         }
-        v.push_back({line, (float)atof(a + 1), atoi(b + 1), engine_number(white), engine_number(black)});
+        v.push_back({line, (float)atof(a + 1), atoi(b + 1), engine_number(white), engine_number(black), label});
     }
     fclose(in);
     return v;
@@ -251,6 +261,8 @@ static bool cell_movable(int row, int index) {
         if (r == row) return false;
     if (row == 0) return index <= QUEEN;
     if (row == 17) return false;
+    // The attack units sum to an index too; they stay as they are.
+    if (row == EVAL_ROW_KING_ATTACK_UNITS) return false;
     return true;
 }
 
@@ -419,7 +431,21 @@ struct FIT_OPTIONS {
     int workers = 8;
     int rounds = 3;
     bool strengths = true;  // --strengths 0: no terms for the players
+    double label_mix = 0;   // share of the engine's score in the target
+    double label_scale = 174;
 };
+
+// The targets: the results blended with the engines' scores.
+static void apply_labels(std::vector<POSITION> &pos, const FIT_OPTIONS &o) {
+    if (o.label_mix <= 0) return;
+    std::vector<POSITION> kept;
+    for (POSITION &p : pos) {
+        if (std::isnan(p.label)) continue;
+        p.result = (float)(o.label_mix / (1.0 + exp(-p.label / o.label_scale)) + (1 - o.label_mix) * p.result);
+        kept.push_back(p);
+    }
+    pos.swap(kept);
+}
 
 // Adam over the cells the linear model depends on, from the weights w0 (the
 // linearisation point); defaults d pull with weight lambda. Returns new weights.
@@ -552,6 +578,8 @@ static int fit(int argc, char **argv) {
         else if (!strcmp(argv[i], "--start")) start = argv[i + 1];
         else if (!strcmp(argv[i], "--strengths")) o.strengths = atoi(argv[i + 1]) != 0;
         else if (!strcmp(argv[i], "--k")) o.k = atof(argv[i + 1]);
+        else if (!strcmp(argv[i], "--label-mix")) o.label_mix = atof(argv[i + 1]);
+        else if (!strcmp(argv[i], "--label-scale")) o.label_scale = atof(argv[i + 1]);
         else if (!strcmp(argv[i], "--freeze"))
             for (char *t = strtok(argv[i + 1], ","); t; t = strtok(nullptr, ",")) frozen_rows.push_back(atoi(t));
         else {
@@ -559,6 +587,7 @@ static int fit(int argc, char **argv) {
             return 1;
         }
     }
+    apply_labels(all, o);
     split(all, tr, va);
     if (o.strengths) strength.assign(engines.size(), 0.0);
     fprintf(stderr, "%zu positions: %zu for the fit, %zu held out\n", all.size(), tr.size(), va.size());
@@ -629,6 +658,6 @@ int main(int argc, char **argv) {
             "       vek-fit defaults OUT   (the built-in set as evalparam lines)\n"
             "       vek-fit fit POSITIONS OUT [--start FILE] [--iterations N] [--rate R] [--lambda L]\n"
             "                                 [--rounds N] [--workers N] [--freeze ROW,ROW...]\n"
-            "                                 [--strengths 0|1] [--k K]\n");
+            "                                 [--strengths 0|1] [--k K] [--label-mix A] [--label-scale S]\n");
     return 2;
 }
