@@ -47,6 +47,20 @@ int main(int argc, char **argv) {
     }
     fclose(f);
     engine_init_tables();
+    // A parameter file (third argument): its `evalparam` lines are applied.
+    if (argc > 3) {
+        FILE *p = fopen(argv[3], "r");
+        if (!p) {
+            perror(argv[3]);
+            return 1;
+        }
+        static char row[1 << 16];
+        while (fgets(row, sizeof row, p)) {
+            row[strcspn(row, "\r\n")] = 0;
+            if (!strncmp(row, "evalparam ", 10)) dispatch(row);
+        }
+        fclose(p);
+    }
     // One entry each, so emptying a table before a call costs next to nothing.
     eval_cache_allocate(1);
     pawn_hash_allocate(1);

@@ -12,6 +12,7 @@
 # SKIP (default 16) on;
 # `vek-fit fit` fits K, then every cell the evaluation reads, holding out the
 # positions of every tenth game. Work files go to ${WORK:-build/fit}.
+# POSITIONS_ONLY=1 stops after the positions (for bench/fit-labels.sh).
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -50,6 +51,7 @@ for f in ${EXTRA_PGN-$root/bench/fit-games.pgn.gz}; do
     extra+=("$n")
 done
 "$fit" extract "$work/positions.txt" "$skip" "$work/engine-games.uci" "$work/games.uci" "${extra[@]}"
+[ -z "${POSITIONS_ONLY:-}" ] || exit 0
 # With no options, those of params/tuned.ini.
 [ $# -gt 0 ] || set -- --lambda 1e-8 --rounds 3 --iterations 1200 --workers 3
 "$fit" fit "$work/positions.txt" "$out" "$@"
