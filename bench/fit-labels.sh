@@ -8,21 +8,24 @@
 # POSITIONS_ONLY=1); every EVERY-th of them (4) scored by stockfish at NODES
 # nodes (10000), one thread, LABEL_WORKERS engines at a time (2), by
 # bench/label.py (kept in build/fit/labelled.txt; LABEL_AGAIN=1 scores them
-# again); `vek-fit fit` from START (params/strong.ini) with the scores alone as
+# again); `vek-fit fit` from START (default: the set `bench/strong.sh make`
+# writes from params/tuned.ini, the strong set before this fit) with the scores alone as
 # the target (sigmoid(score / 174)), no player strengths, ROUNDS rounds (2) on
 # FIT_WORKERS workers (2); the fitted evaluation (build/fit/labels-eval.ini)
-# with params/strong.ini's search rows through `bench/strong.sh make`.
+# with the strong set's search rows through `bench/strong.sh make`.
+# `bench/fit-labels.sh params/strong.ini` makes the shipped strong set again.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 out=${1:-$root/build/fit/strong-labels.ini}
 work=${WORK:-$root/build/fit}
-start=${START:-$root/params/strong.ini}
+start=${START:-$work/start.ini}
 
 command -v stockfish >/dev/null || [ -x /usr/games/stockfish ] ||
     apt-get install -y stockfish >/dev/null || { apt-get update >/dev/null && apt-get install -y stockfish >/dev/null; }
 
 WORK=$work POSITIONS_ONLY=1 "$root/bench/fit.sh"
+[ -n "${START:-}" ] || EVAL=$root/params/tuned.ini "$root/bench/strong.sh" make "$start"
 if [ -n "${LABEL_AGAIN:-}" ] || [ ! -s "$work/labelled.txt" ]; then
     python3 "$root/bench/label.py" "$work/positions.txt" "$work/labelled.txt" --engine "$(command -v stockfish || echo /usr/games/stockfish)" \
         --every "${EVERY:-4}" --nodes "${NODES:-10000}" --workers "${LABEL_WORKERS:-2}"

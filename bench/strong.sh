@@ -6,7 +6,8 @@
 #   bench/strong.sh screen          the screening matches, 2 s + 0.05 s a game
 #   bench/strong.sh confirm [N]     the matches at 10 s + 0.1 s, N games each (200)
 #
-# The set is the fitted evaluation of params/tuned.ini (EVAL=FILE for another)
+# The set is a fitted evaluation (EVAL=FILE, default params/tuned.ini; the
+# shipped set's comes from bench/fit-labels.sh, which calls this with its own)
 # with the search rows switched on at the values that won their screening
 # matches, `evalparam` lines only (so that the `Parameter File` option takes
 # it too). The matches play it with a 16 MB transposition table
