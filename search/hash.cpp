@@ -70,11 +70,6 @@ VALUE value_from_hash(VALUE v, int ply) {
     return (VALUE)x;
 }
 
-static inline HASH_BUCKET *hash_bucket(const HASH_TABLE *table, HASHKEY key) {
-    uint64_t index = table->index_mask ? key & table->index_mask : key % table->bucket_count;
-    return &table->buckets[index];
-}
-
 static inline HASH_ENTRY *hash_match(HASH_BUCKET *bucket, HASHKEY key) {
     if ((bucket->slot[0].lock ^ bucket->slot[0].data) == key) return &bucket->slot[0];
     if ((bucket->slot[1].lock ^ bucket->slot[1].data) == key) return &bucket->slot[1];

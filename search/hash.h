@@ -60,6 +60,16 @@ extern uint64_t qsearch_probes, qsearch_hits;
 VALUE value_to_hash(VALUE v, int ply);
 VALUE value_from_hash(VALUE v, int ply);
 
+// The bucket of a position: its hashkey modulo the bucket count.
+inline HASH_BUCKET *hash_bucket(const HASH_TABLE *table, HASHKEY key) {
+    uint64_t index = table->index_mask ? key & table->index_mask : key % table->bucket_count;
+    return &table->buckets[index];
+}
+
+// Asks the memory for the bucket of the position on the board, so that the
+// probe of a node about to be entered does not wait for it.
+inline void hash_prefetch(const HASH_TABLE *table) { __builtin_prefetch(hash_bucket(table, board.hashkey)); }
+
 // HASH_MISS; HASH_HIT (the node's hash_move is set, its window may be
 // narrowed); HASH_CUTOFF (the node returns its alpha).
 int hash_probe(SEARCH_BLOCK *sb, HASH_TABLE *table);

@@ -87,6 +87,29 @@ VALUE see(int to, int from) {
     return (VALUE)gain[0];
 }
 
+// What a quiet move's exchange value needs to know of the opponent, kept in
+// the node when its moves are generated: the squares it attacks, and the
+// squares its sliders see (a piece leaving one of them may open a line onto
+// its destination).
+static void quiet_threats(SEARCH_BLOCK *sb, int opponent) {
+    BITBOARD attacked = 0, slider_seen = 0;
+    BITBOARD occupied = board.occupied_bb, own = board.color_bb[opponent];
+    for (BITBOARD b = own & board.piece_bb[PAWN]; b; b &= b - 1) attacked |= pawn_attacks_bb[opponent][first_bit(b)];
+    for (BITBOARD b = own & board.piece_bb[KNIGHT]; b; b &= b - 1) attacked |= knight_moves_bb[first_bit(b)];
+    for (BITBOARD b = own & board.piece_bb[KING]; b; b &= b - 1) attacked |= king_moves_bb[first_bit(b)];
+    for (BITBOARD b = own & (board.piece_bb[BISHOP] | board.piece_bb[QUEEN]); b; b &= b - 1)
+        slider_seen |= bishop_attacks(first_bit(b), occupied);
+    for (BITBOARD b = own & (board.piece_bb[ROOK] | board.piece_bb[QUEEN]); b; b &= b - 1)
+        slider_seen |= rook_attacks(first_bit(b), occupied);
+    sb->quiet_attacked = attacked | slider_seen;
+    sb->quiet_slider_seen = slider_seen;
+}
+
+VALUE see_quiet(const SEARCH_BLOCK *sb, int to, int from) {
+    if (!(sb->quiet_attacked & square_bb[to]) && !(sb->quiet_slider_seen & square_bb[from])) return 0;
+    return see(to, from);
+}
+
 // The move can be offered before generation: right color on its origin and
 // playable in this position apart from leaving the king in check.
 static inline int movepick_usable(MOVE m) {
@@ -106,6 +129,7 @@ static void movepick_generate(SEARCH_BLOCK *sb) {
     MOVE previous = (sb - 1)->move & MOVE_MASK;  // the parent's move; 0 at ply 1 and below a null move
     MOVE counter = counter_moves[side][previous & 4095];
     MOVE killer0 = killers[sb->ply][0], killer1 = killers[sb->ply][1];
+    quiet_threats(sb, side ^ 1);
     for (int i = sb->list_start; i < sb->list_end;) {
         MOVE m = ms[i];
         if (m == hash_move || m == threat_move) {
@@ -121,8 +145,11 @@ static void movepick_generate(SEARCH_BLOCK *sb) {
             score = SCORE_KILLER_1;
         } else {
             int from = move_from(m), to = move_to(m);
-            int s = see(to, from);
-            if (board.piece[to] == EMPTY)
+            int quiet = board.piece[to] == EMPTY;
+            int s = quiet && !(board.piece[from] == PAWN && promotion_rank[side] == (to >> 3))
+                        ? see_quiet(sb, to, from)
+                        : see(to, from);
+            if (quiet)
                 score = SCORE_QUIET + s;
             else if (s > 0)
                 score = SCORE_WINNING_CAPTURE + s;

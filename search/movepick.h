@@ -47,6 +47,10 @@ extern MOVE threat_moves[MAX_PLY + 1];
 MOVE next_move(SEARCH_BLOCK *sb);
 // Material the side to move wins by moving the piece on `from` to `to`.
 VALUE see(int to, int from);
+// see() of a quiet move that is not a promotion, answered without the exchange
+// when the opponent can reach neither its destination nor a line through its
+// origin (known once the node's moves are generated).
+VALUE see_quiet(const SEARCH_BLOCK *sb, int to, int from);
 
 // A fail-high of the node's current move (taken back already): history, and
 // for a quiet move the killer slot 1 and the counter move.

@@ -93,6 +93,7 @@ static void search_block_init(SEARCH_BLOCK *child, int quiescence, int depth, in
     child->checkers = 0;
     child->result = 0;
     child->id = ++block_serial;
+    child->quiet_attacked = child->quiet_slider_seen = ~(BITBOARD)0;
     pv[ply][0] = 0;
 }
 
@@ -278,7 +279,7 @@ static int search_prunable(const SEARCH_BLOCK *sb, MOVE m, int quiet, int specia
         sb->moves >= late_move_pruning[1] + late_move_pruning[2] * (plies * plies - 1))
         return 1;
     if (see_pruning[0] && plies <= see_pruning[0]) {
-        int s = see(move_to(m), move_from(m));
+        int s = quiet ? see_quiet(sb, move_to(m), move_from(m)) : see(move_to(m), move_from(m));
         if (quiet ? s < -see_pruning[1] * plies : s < -see_pruning[2] * plies * plies) return 1;
     }
     return 0;
@@ -312,6 +313,7 @@ static SEARCH_BLOCK *search_moves(SEARCH_BLOCK *sb) {
         }
         // 3-4. Make it; illegal moves are skipped.
         if (!make_move(m)) continue;
+        if (TERMS) hash_prefetch(sb->depth > 4 ? &trans_table : &qsearch_table);
         int check = is_attacked(board.king_square[(int)board.side_to_move], board.opponent);
         if (prune && !check) {
             unmake_move();

@@ -84,6 +84,10 @@ struct SEARCH_BLOCK {
     int32_t move_made;
     int32_t rp;
     int32_t id;
+    // The opponent's attacks, for see_quiet: every square until the node's
+    // moves are generated.
+    BITBOARD quiet_attacked;
+    BITBOARD quiet_slider_seen;
 };
 
 extern SEARCH_BLOCK search_stack[SEARCH_STACK_SIZE];
