@@ -3,7 +3,7 @@
 # that chose and measured it.
 #
 #   bench/strong.sh make [OUT]      write the set (default OUT: params/strong.ini)
-#   bench/strong.sh screen          the screening matches, 2 s + 0.05 s a game
+#   bench/strong.sh screen          the screening matches (2 s + 0.05 s a game; the later rows 5 s + 0.05 s)
 #   bench/strong.sh confirm [N]     the matches at 10 s + 0.1 s, N games each (200)
 #
 # The set is a fitted evaluation (EVAL=FILE, default params/tuned.ini; the
@@ -83,6 +83,18 @@ screen)
     "$root/bench/match.sh" -n 100 -j "$jobs" -t 2+0.05 vek:"$s/strong.ini" vek:"$s/search.ini"
     "$root/bench/match.sh" -n 100 -j "$jobs" -t 2+0.05 vek:"$s/qchecks1.ini" vek:"$s/strong.ini"
     "$root/bench/match.sh" -n 100 -j "$jobs" -t 2+0.05 vek:"$s/strong.ini" phalanx
+    # Later rows, 200 games each at 5 s + 0.05 s against the set: the history
+    # malus, the time rule, IID at PV nodes of 4 plies and more; then the last
+    # two together at 10 s + 0.1 s. None was kept (see the README).
+    make_set "$s/malus.ini" "evalparam 42 100"
+    make_set "$s/time.ini" "evalparam 43  50 130"
+    make_set "$s/iid.ini" "evalparam 32  4 0"
+    make_set "$s/time-iid.ini" "evalparam 43  50 130" "evalparam 32  4 0"
+    for f in malus time iid time-iid; do echo "hash trans 16M" >>"$s/$f.ini"; done
+    for f in malus time iid; do
+        "$root/bench/match.sh" -n 200 -j "$jobs" -t 5+0.05 vek:"$s/$f.ini" vek:"$s/strong.ini"
+    done
+    "$root/bench/match.sh" -n 200 -j "$jobs" -t 10+0.1 vek:"$s/time-iid.ini" vek:"$s/strong.ini"
     ;;
 confirm)
     n=${2:-200}

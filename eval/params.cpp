@@ -145,6 +145,8 @@ int16_t late_move_pruning[3] = {0, 3, 2};
 int16_t see_pruning[3] = {0, 60, 20};
 int16_t qsearch_check_plies = 2;
 int16_t iid_rule[2] = {1, 1};
+int16_t history_malus = 0;
+int16_t time_rule[2] = {0, 100};
 
 // End-game rows: the design's constants and splits as defaults.
 int16_t piece_value_eg[7] = {110, 400, 400, 620, 1200, 10000, 0};
@@ -180,6 +182,8 @@ int16_t passer_kings[2][8];
 // and the king and passed-pawn rows (EVAL_ROW_KING_ATTACK_UNITS on):
 //  37 king_attack_units 6    39 king_pawns 2x8       41 passer_kings 2x8
 //  38 king_danger 32         40 king_files 2
+// and the search rows after those:
+//  42 history_malus          43 time_rule 2
 EVAL_PARAM eval_params[EVAL_PARAM_ROWS + 1] = {
     {piece_value, 1, 7, 0},
     {&piece_square[0][0][0], 2, 6, 64},
@@ -223,9 +227,11 @@ EVAL_PARAM eval_params[EVAL_PARAM_ROWS + 1] = {
     {&king_pawns[0][0], 2, 2, 8},
     {king_files, 1, 2, 0},
     {&passer_kings[0][0], 2, 2, 8},
+    {&history_malus, 0, 0, 0},
+    {time_rule, 1, 2, 0},
     {nullptr, 0, 0, 0},
 };
-static_assert(EVAL_ROW_PASSER_KINGS + 1 == EVAL_PARAM_ROWS, "the table's last row");
+static_assert(EVAL_PARAM_TIME_RULE + 1 == EVAL_PARAM_ROWS, "the table's last row");
 
 static int32_t eval_param_cells(const EVAL_PARAM *row) {
     if (row->dims == 0) return 1;

@@ -25,7 +25,10 @@ enum {
     EVAL_ROW_KING_PAWNS = EVAL_ROW_KING_ATTACK_UNITS + 2,
     EVAL_ROW_KING_FILES = EVAL_ROW_KING_ATTACK_UNITS + 3,
     EVAL_ROW_PASSER_KINGS = EVAL_ROW_KING_ATTACK_UNITS + 4,
-    EVAL_PARAM_ROWS = EVAL_ROW_PASSER_KINGS + 1,
+    // Search rows after them.
+    EVAL_PARAM_HISTORY_MALUS = EVAL_ROW_PASSER_KINGS + 1,
+    EVAL_PARAM_TIME_RULE = EVAL_PARAM_HISTORY_MALUS + 1,
+    EVAL_PARAM_ROWS = EVAL_PARAM_TIME_RULE + 1,
     EVAL_PARAM_DESIGN_ROWS = 25
 };
 
@@ -84,6 +87,15 @@ extern int16_t late_move_pruning[3];
 extern int16_t see_pruning[3];
 extern int16_t qsearch_check_plies;
 extern int16_t iid_rule[2];
+
+// Search rows appended after the end-game rows; 0 keeps the fixed design.
+//   history_malus      percent of a quiet fail-high's history reward taken
+//                      from each quiet move the node tried before it
+//   time_rule          [no new iteration of a timed game search once this percent
+//                      of its soft limit is spent (0: the design's, always),
+//                      percent of the soft limit (100; 0 reads as 100)]
+extern int16_t history_malus;
+extern int16_t time_rule[2];
 
 // End-game rows (33..36); the defaults are the fixed design's.
 //   piece_value_eg     end-game material, pawn to king

@@ -253,6 +253,20 @@ void movepick_fail_high(const SEARCH_BLOCK *sb) {
     }
 }
 
+void movepick_quiet_malus(const SEARCH_BLOCK *sb) {
+    MOVE cut = sb->move & MOVE_MASK;
+    if (board.piece[move_to(cut)] != EMPTY || move_promotion(cut)) return;
+    uint32_t malus = (uint32_t)(sb->depth * sb->depth) * (uint32_t)history_malus / 100;
+    uint32_t *row = history[board.side_to_move];
+    const MOVE *ms = board.move_stack;
+    for (int i = sb->list_start; i < sb->list_next; i++) {
+        MOVE m = ms[i] & MOVE_MASK;
+        if (m == cut || board.piece[move_to(m)] != EMPTY || move_promotion(m)) continue;
+        uint32_t &h = row[m & 4095];
+        h = h > malus ? h - malus : 0;
+    }
+}
+
 void movepick_exact(const SEARCH_BLOCK *sb) {
     MOVE m = pv[sb->ply][0] & MOVE_MASK;
     if (board.piece[move_to(m)] == EMPTY) killers[sb->ply][0] = m;

@@ -55,6 +55,9 @@ VALUE see_quiet(const SEARCH_BLOCK *sb, int to, int from);
 // A fail-high of the node's current move (taken back already): history, and
 // for a quiet move the killer slot 1 and the counter move.
 void movepick_fail_high(const SEARCH_BLOCK *sb);
+// With history_malus: a quiet fail-high of the main search also takes that
+// share of its reward from the quiet moves handed out before it.
+void movepick_quiet_malus(const SEARCH_BLOCK *sb);
 // A node that ended exact: its best move, if quiet, becomes killer slot 0.
 void movepick_exact(const SEARCH_BLOCK *sb);
 void movepick_clear();

@@ -291,6 +291,7 @@ void search_root() {
         iteration_depth += 4;
         if (iteration_depth > 512) break;
         if (stop_test()) break;
+        if (!next_iteration_has_time()) break;
     }
 
     // 8. An infinite search waits for its stop even after its last iteration.

@@ -471,6 +471,7 @@ static SEARCH_BLOCK *search_result(SEARCH_BLOCK *sb, int v) {
     fail_highs++;
     if (sb->moves == 1) fh_first++;
     movepick_fail_high(sb);
+    if (history_malus) movepick_quiet_malus(sb);
     hash_store(sb, sb->move, (VALUE)v, HASH_LOWER, &trans_table);
     return search_return(sb, v);
 }

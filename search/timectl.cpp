@@ -12,6 +12,7 @@
 #include "base/tokens.h"
 #include "board/board.h"
 #include "board/makemove.h"
+#include "eval/params.h"
 #include "search/root.h"
 #include "search/search.h"
 
@@ -88,7 +89,10 @@ void allocate_time() {
     } else {
         p = t / 64;
     }
-    soft_limit = clamp_ms(t / 8 < p ? t / 8 : p);
+    // The time row may lengthen the soft limit (it pairs with a rule that
+    // starts no iteration late, which ends most moves before that limit).
+    long long q = time_rule[1] > 0 && time_rule[1] != 100 ? p * time_rule[1] / 100 : p;
+    soft_limit = clamp_ms(t / 8 < q ? t / 8 : q);
     hard_limit = clamp_ms(t / 2 < 4 * p ? t / 2 : 4 * p);
     if (shell.mode != MODE_UCI && shell.mode != MODE_ANALYZE && shell.mode != MODE_XBOARD_ANALYZE)
         print("Time: (us=%T them=%T) soft=%T hard=%T\n", tc.time_left[0], tc.time_left[1], soft_limit, hard_limit);
@@ -161,6 +165,27 @@ static int input_stops_search() {
     return 0;
 }
 
+// The soft limit, stretched by how far the score has moved since the last
+// search and how often the best move changed (past the third iteration).
+static long long stretched_soft_limit() {
+    int i = iteration_depth / 4;
+    int d, c;
+    if (iteration_scores[i] == -32767) {
+        d = (int16_t)(iteration_scores[i - 1] - last_search_score);
+        c = iteration_changes[i - 1];
+    } else {
+        d = (int16_t)(iteration_scores[i] - last_search_score);
+        c = iteration_changes[i];
+    }
+    // After a book move there is no earlier score: no change to answer.
+    if (last_search_score == LAST_SCORE_NONE) d = 0;
+    int g = c / 2 - 1;
+    if (g < 0) g = 0;
+    g += score_change_factor(d);
+    if (g > 16) g = 16;
+    return soft_limit + ((long long)soft_limit * g) / 4;
+}
+
 int stop_test() {
     if (input_stops_search()) return 1;
     int elapsed = clock_ms() - search_start;
@@ -183,26 +208,18 @@ int stop_test() {
     } else if (node_limit == 0 && tc.tc_fixed == 0) {
         if (elapsed > hard_limit) return 1;
         if (iteration_depth <= 12) return 0;
-        int i = iteration_depth / 4;
-        int d, c;
-        if (iteration_scores[i] == -32767) {
-            d = (int16_t)(iteration_scores[i - 1] - last_search_score);
-            c = iteration_changes[i - 1];
-        } else {
-            d = (int16_t)(iteration_scores[i] - last_search_score);
-            c = iteration_changes[i];
-        }
-        // After a book move there is no earlier score: no change to answer.
-        if (last_search_score == LAST_SCORE_NONE) d = 0;
-        int g = c / 2 - 1;
-        if (g < 0) g = 0;
-        g += score_change_factor(d);
-        if (g > 16) g = 16;
-        return elapsed >= soft_limit + ((long long)soft_limit * g) / 4 ? 1 : 0;
+        return elapsed >= stretched_soft_limit() ? 1 : 0;
     }
     if (node_limit != 0 && nodes + qnodes > node_limit) return 1;
     if (tc.tc_fixed != 0 && elapsed > fixed_time_limit()) return 1;
     return 0;
+}
+
+int next_iteration_has_time() {
+    if (!time_rule[0] || shell.engine_state != ENGINE_THINKING || depth_limit || node_limit || time_control.tc_fixed)
+        return 1;
+    if (iteration_depth <= 12) return 1;  // the soft limit never stops the first three iterations either
+    return clock_ms() - search_start < stretched_soft_limit() * time_rule[0] / 100;
 }
 
 void cmd_level() {

@@ -35,6 +35,9 @@ void set_time_control(int moves, int base, int increment);
 void account_clocks();
 void allocate_time();
 int stop_test();  // 1: stop the search
+// Between iterations of a timed game search: 0 when the time row says the
+// next one would start too late to finish (past its share of the soft limit).
+int next_iteration_has_time();
 // Resets the clocks to the control's base time (a new position).
 void time_reset_clocks();
 

@@ -44,7 +44,8 @@ TEST_F(EvalParams, TableShape) {
                 {25, 1, 8, 0},  {26, 1, 4, 0},  {27, 1, 3, 0},  {31, 0, 0, 0},  {32, 1, 2, 0}, {33, 1, 7, 0},
                 {34, 2, 6, 64}, {35, 1, 4, 0},  {36, 1, 3, 0},
                 {EVAL_ROW_KING_ATTACK_UNITS, 1, 6, 0}, {EVAL_ROW_KING_DANGER, 1, 32, 0},
-                {EVAL_ROW_KING_PAWNS, 2, 2, 8}, {EVAL_ROW_KING_FILES, 1, 2, 0}, {EVAL_ROW_PASSER_KINGS, 2, 2, 8}};
+                {EVAL_ROW_KING_PAWNS, 2, 2, 8}, {EVAL_ROW_KING_FILES, 1, 2, 0}, {EVAL_ROW_PASSER_KINGS, 2, 2, 8},
+                {EVAL_PARAM_HISTORY_MALUS, 0, 0, 0}, {EVAL_PARAM_TIME_RULE, 1, 2, 0}};
     for (auto &r : rows) {
         EXPECT_EQ(eval_params[r.n].dims, r.dims) << r.n;
         EXPECT_EQ(eval_params[r.n].size1, r.size1) << r.n;
@@ -58,6 +59,7 @@ TEST_F(EvalParams, TableShape) {
 
 TEST_F(EvalParams, CommandMessagesAndCounts) {
     const std::string past_end = "evalparam " + std::to_string(EVAL_PARAM_ROWS) + " 1";
+    const std::string history_malus_line = "evalparam " + std::to_string(EVAL_PARAM_HISTORY_MALUS) + " 50";
     struct {
         const char *line;
         const char *output;
@@ -70,6 +72,7 @@ TEST_F(EvalParams, CommandMessagesAndCounts) {
         {"evalparam 9 5 -5", "", 9, 1, -5},
         {"evalparam 9 5 -5 7", "Invalid parameter count.\n", 9, 0, -10},
         {past_end.c_str(), "Invalid parameter number.\n", 24, 0, 10},
+        {history_malus_line.c_str(), "", EVAL_PARAM_HISTORY_MALUS, 0, 50},
         {"evalparam 31 1", "", 31, 0, 1},
         {"evalparam -1 1", "Invalid parameter number.\n", 0, 0, 100},
         // A single value takes the first and ignores the rest; values keep 16 bits.
@@ -112,6 +115,9 @@ TEST_F(EvalParams, PrintedDefaultSetRestoresItself) {
     EXPECT_EQ(lines[EVAL_ROW_KING_ATTACK_UNITS],
               "evalparam " + std::to_string(EVAL_ROW_KING_ATTACK_UNITS) + "  2 2 3 5 1 2");
     EXPECT_EQ(lines[EVAL_ROW_KING_FILES], "evalparam " + std::to_string(EVAL_ROW_KING_FILES) + "  0 0");
+    // The search rows after them, off.
+    EXPECT_EQ(lines[EVAL_PARAM_HISTORY_MALUS], "evalparam " + std::to_string(EVAL_PARAM_HISTORY_MALUS) + " 0");
+    EXPECT_EQ(lines[EVAL_PARAM_TIME_RULE], "evalparam " + std::to_string(EVAL_PARAM_TIME_RULE) + "  0 100");
     // Wipe the live table, feed the lines back, and every cell is back.
     EVAL_PARAM *zero = eval_param_set_make();
     eval_param_set_copy(eval_params, zero);

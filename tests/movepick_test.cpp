@@ -8,6 +8,7 @@
 
 #include "board/board.h"
 #include "board/movegen.h"
+#include "eval/params.h"
 #include "search/hash.h"
 #include "search/movepick.h"
 #include "search/search.h"
@@ -260,4 +261,70 @@ TEST_F(Picker, HistoryRescaledPast65536) {
     clear_search_tables();
     EXPECT_EQ(history_max, 1u);
     EXPECT_EQ(history[WHITE][mv("e2e4") & 4095], 0u);
+}
+
+// A quiet move's exchange value taken from the node's attack sets must be the
+// full exchange's, for every quiet move of positions with lines that open
+// when a piece leaves them (a rook or bishop stepping along an enemy ray).
+TEST_F(Picker, QuietExchangeShortcutMatchesTheExchange) {
+    const char *fens[] = {
+        "4r1k1/8/8/8/4R3/8/8/4K3 w - - 0 1",                                  // Re4 on the e8 rook's file
+        "6k1/8/8/3q4/8/8/8/B3K2b w - - 0 1",                                  // Ba1 on the queen's diagonal
+        "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+        "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R b KQkq - 0 1",
+        "rnbqkb1r/pp1p1ppp/4pn2/2p5/2PP4/2N5/PP2PPPP/R1BQKBNR w KQkq - 0 1",
+        "2r3k1/1q3ppp/p3p3/1p1nP3/3Q4/P2B1N2/1P3PPP/2R3K1 b - - 0 1",
+        "8/2k5/3p4/p2P1p2/P2P1P2/8/3K4/8 w - - 0 1",                          // pawns only
+        "4k3/8/8/8/4q3/8/4R3/4K3 w - - 0 1",                                  // pinned rook, in line
+    };
+    for (const char *fen : fens) {
+        set_position(fen);
+        SEARCH_BLOCK *sb = node(STAGE_GENERATE);
+        ASSERT_NE(next_move(sb), 0u) << fen;
+        int quiet_moves = 0;
+        for (int i = sb->list_start; i < sb->list_end; i++) {
+            MOVE m = board.move_stack[i] & MOVE_MASK;
+            int from = move_from(m), to = move_to(m);
+            if (board.piece[to] != EMPTY || move_promotion(m)) continue;
+            quiet_moves++;
+            EXPECT_EQ(see_quiet(sb, to, from), see(to, from)) << fen << " " << from << "-" << to;
+        }
+        EXPECT_GT(quiet_moves, 0) << fen;
+    }
+    // Before generation the node knows nothing and asks the exchange.
+    set_position("4r1k1/8/8/8/4R3/8/8/4K3 w - - 0 1");
+    SEARCH_BLOCK *sb = node();
+    EXPECT_EQ(see_quiet(sb, sq("e3"), sq("e4")), -600);
+}
+
+// The malus row: a quiet fail-high takes its share of the reward from the
+// quiet moves handed out before it, never below 0, and leaves captures and
+// the cut move alone; with the row at 0 nothing calls it.
+TEST_F(Picker, QuietMalusLowersEarlierQuietMoves) {
+    int16_t saved = history_malus;
+    history_malus = 50;
+    set_position("4k3/8/8/3p4/4P3/8/8/4K3 w - - 0 1");
+    history[WHITE][mv("e1d1") & 4095] = 100;
+    history[WHITE][mv("e1f1") & 4095] = 10;
+    history[WHITE][mv("e4d5") & 4095] = 100;
+    history_max = 100;
+    SEARCH_BLOCK *sb = node();
+    sb->depth = 8;
+    // Hand out moves up to the quiet e4e5: the capture, then the kings' steps by history.
+    MOVE m;
+    int handed = 0;
+    while ((m = next_move(sb)) != 0 && (m & MOVE_MASK) != mv("e4e5")) handed++;
+    ASSERT_EQ(m & MOVE_MASK, mv("e4e5"));
+    ASSERT_GE(handed, 3);
+    sb->move = m;
+    movepick_quiet_malus(sb);  // 8 * 8 * 50% = 32 off each
+    EXPECT_EQ(history[WHITE][mv("e1d1") & 4095], 68u);
+    EXPECT_EQ(history[WHITE][mv("e1f1") & 4095], 0u);
+    EXPECT_EQ(history[WHITE][mv("e4d5") & 4095], 100u);
+    EXPECT_EQ(history[WHITE][mv("e4e5") & 4095], 0u);
+    // A capture that cuts takes nothing from anyone.
+    sb->move = mv("e4d5");
+    movepick_quiet_malus(sb);
+    EXPECT_EQ(history[WHITE][mv("e1d1") & 4095], 68u);
+    history_malus = saved;
 }

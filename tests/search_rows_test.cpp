@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "base/clock.h"
 #include "board/board.h"
 #include "board/movegen.h"
 #include "eval/eval.h"
@@ -33,8 +34,9 @@ static const char *const TERMS[] = {
     "evalparam 30 3 60 20",             // exchange pruning
     "evalparam 31 1",                   // quiet checks in the first quiescence ply only
     "evalparam 32 4 0",                 // IID at PV nodes of 4 plies and more
+    "evalparam 42 100",                 // history malus of quiet moves before a quiet cut
     "evalparam 25 1 2 3 75 45 4 4 4\nevalparam 26 1 3 6 0\nevalparam 27 25 4 50\nevalparam 28 6 90\n"
-    "evalparam 29 3 3 2\nevalparam 30 3 60 20\nevalparam 31 1\nevalparam 32 4 0",
+    "evalparam 29 3 3 2\nevalparam 30 3 60 20\nevalparam 31 1\nevalparam 32 4 0\nevalparam 42 100",
 };
 
 class SearchRows : public DefaultParamsTest {
@@ -129,7 +131,8 @@ TEST_F(SearchRows, EveryTermFindsMatesAndTactics) {
 TEST_F(SearchRows, DefaultsWrittenOutKeepTheTree) {
     uint64_t plain = bench_position_nodes(0, 6);
     apply("evalparam 25 0 2 3 75 45 4 4 4\nevalparam 26 0 3 6 0\nevalparam 27 0 5 25\nevalparam 28 0 90\n"
-          "evalparam 29 0 3 2\nevalparam 30 0 60 20\nevalparam 31 2\nevalparam 32 1 1");
+          "evalparam 29 0 3 2\nevalparam 30 0 60 20\nevalparam 31 2\nevalparam 32 1 1\nevalparam 42 0\n"
+          "evalparam 43 0 100");
     EXPECT_EQ(bench_position_nodes(0, 6), plain);
     EXPECT_EQ(plain, 7465u);
     // Switched on, the terms change the tree and take a deeper search far
@@ -138,6 +141,71 @@ TEST_F(SearchRows, DefaultsWrittenOutKeepTheTree) {
     apply(TERMS[sizeof TERMS / sizeof TERMS[0] - 1]);
     EXPECT_NE(bench_position_nodes(0, 6), plain);
     EXPECT_LT(bench_position_nodes(1, 12) * 2, design);
+}
+
+// The history malus alone changes the tree of the design's search (its move
+// ordering), and a deeper search of the strong set's rows as well.
+TEST_F(SearchRows, HistoryMalusChangesTheOrdering) {
+    uint64_t design = bench_position_nodes(1, 8);
+    apply("evalparam 42 100");
+    EXPECT_NE(bench_position_nodes(1, 8), design);
+    apply("evalparam 42 0");
+    EXPECT_EQ(bench_position_nodes(1, 8), design);
+}
+
+// The time row: a timed game search starts no iteration once its share of the
+// (stretched) soft limit is spent, and the soft limit takes its percent; at
+// its defaults both are the design's.
+TEST_F(SearchRows, TimeRuleEndsLateIterationsAndScalesTheSoftLimit) {
+    int saved_state = shell.engine_state, saved_depth = depth_limit;
+    uint64_t saved_nodes = node_limit;
+    shell.engine_state = ENGINE_THINKING;
+    depth_limit = 0;
+    node_limit = 0;
+    for (int i = 0; i < 130; i++) iteration_scores[i] = -32767, iteration_changes[i] = 0;
+    last_search_score = 50;
+    iteration_scores[4] = 60;  // a steady score: the soft limit is not stretched
+    iteration_depth = 20;
+    auto allocate = [] {
+        set_time_control(0, 60000, 0);
+        testing::internal::CaptureStdout();
+        allocate_time();
+        testing::internal::GetCapturedStdout();
+    };
+    allocate();
+    EXPECT_EQ(soft_limit, 937);  // t / 64
+    search_start = clock_ms() - 100000;
+    EXPECT_EQ(next_iteration_has_time(), 1);
+
+    shell.engine_state = saved_state;  // commands are taken only between searches
+    apply("evalparam 43 50 200");
+    shell.engine_state = ENGINE_THINKING;
+    allocate();
+    EXPECT_EQ(soft_limit, 1874);
+    EXPECT_EQ(hard_limit, 3748);
+    search_start = clock_ms() - 500;
+    EXPECT_EQ(next_iteration_has_time(), 1);
+    search_start = clock_ms() - 1500;  // past half of 1874
+    EXPECT_EQ(next_iteration_has_time(), 0);
+    iteration_scores[4] = -150;  // a falling score stretches the limit: 1874 x (1 + 10 / 4)
+    EXPECT_EQ(next_iteration_has_time(), 1);
+    iteration_scores[4] = 60;
+    // The first three iterations always start; so does any search that is not
+    // a timed game search.
+    iteration_depth = 12;
+    EXPECT_EQ(next_iteration_has_time(), 1);
+    iteration_depth = 20;
+    depth_limit = 40;
+    EXPECT_EQ(next_iteration_has_time(), 1);
+    depth_limit = 0;
+    shell.engine_state = ENGINE_PONDERING;
+    EXPECT_EQ(next_iteration_has_time(), 1);
+
+    shell.engine_state = saved_state;
+    depth_limit = saved_depth;
+    node_limit = saved_nodes;
+    set_time_control(0, 300000, 0);
+    soft_limit = hard_limit = 0;
 }
 
 // `tune` mutates the fixed design's rows only: the search rows and the
