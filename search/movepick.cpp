@@ -146,9 +146,7 @@ static void movepick_generate(SEARCH_BLOCK *sb) {
         } else {
             int from = move_from(m), to = move_to(m);
             int quiet = board.piece[to] == EMPTY;
-            int s = quiet && !(board.piece[from] == PAWN && promotion_rank[side] == (to >> 3))
-                        ? see_quiet(sb, to, from)
-                        : see(to, from);
+            int s = quiet && !move_promotion(m) ? see_quiet(sb, to, from) : see(to, from);
             if (quiet)
                 score = SCORE_QUIET + s;
             else if (s > 0)
