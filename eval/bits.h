@@ -28,3 +28,6 @@ inline BITBOARD eval_king_spread(BITBOARD b) {
 
 inline int eval_relative_rank(int square, int c) { return (c == WHITE ? square : square ^ 56) >> 3; }
 inline int eval_is_light(int square) { return ((square ^ (square >> 3)) & 1) != 0; }
+// The highest square of a set that is not empty (inline: the king and pawn
+// terms ask it per file).
+inline int eval_highest_bit(BITBOARD b) { return 63 - __builtin_clzll(b); }

@@ -148,16 +148,23 @@ int eval_passer_kings(int c) {
     return total;
 }
 
-// Each kind's pieces are summed into one 16-bit value.
-int16_t eval_knights(int c) {
+// Each kind's pieces are summed into one 16-bit value. KING: the rows beyond
+// the design are in use, and each piece's attacks on the enemy king's zone are
+// noted in `z` for king_attack_terms_from.
+template <bool KING>
+static int16_t eval_knights_of(int c, KING_ZONE_HITS *z) {
     BITBOARD own = board.color_bb[c], safe = pawn_info.safe[c];
     int16_t sum = 0;
-    for (BITBOARD b = board.piece_bb[KNIGHT] & own; b; b &= b - 1)
-        sum = (int16_t)(sum + eval_mobility(KNIGHT, knight_moves_bb[first_bit(b)], own, safe));
+    for (BITBOARD b = board.piece_bb[KNIGHT] & own; b; b &= b - 1) {
+        BITBOARD a = knight_moves_bb[first_bit(b)];
+        if (KING) king_zone_note(z, KNIGHT, a);
+        sum = (int16_t)(sum + eval_mobility(KNIGHT, a, own, safe));
+    }
     return sum;
 }
 
-int16_t eval_bishops(int c) {
+template <bool KING>
+static int16_t eval_bishops_of(int c, KING_ZONE_HITS *z) {
     BITBOARD own = board.color_bb[c], safe = pawn_info.safe[c];
     BITBOARD bishops = board.piece_bb[BISHOP] & own;
     int16_t sum = bit_count(bishops) >= 2 ? bishop_pair : 0;
@@ -165,35 +172,51 @@ int16_t eval_bishops(int c) {
         int s = first_bit(b);
         int v = pawn_info.bishop_pawns[c][eval_is_light(s) ? 0 : 1];
         if (eval_bishop_trapped(c, s)) v -= TRAPPED_BISHOP_PENALTY;
-        sum = (int16_t)(sum + eval_mobility(BISHOP, bishop_attacks(s, board.occupied_bb), own, safe) + v);
+        BITBOARD a = bishop_attacks(s, board.occupied_bb);
+        if (KING) king_zone_note(z, BISHOP, a);
+        sum = (int16_t)(sum + eval_mobility(BISHOP, a, own, safe) + v);
     }
     return sum;
 }
 
-// Rooks and queens see through the own rooks and queens on their lines.
-int16_t eval_rooks(int c) {
+// Rooks and queens see through the own rooks and queens on their lines. Such
+// an attack set equals the plain one unless it holds one of the pieces seen
+// through; only then does the king's zone need the plain set looked up.
+template <bool KING>
+static int16_t eval_rooks_of(int c, KING_ZONE_HITS *z) {
     BITBOARD own = board.color_bb[c], safe = pawn_info.safe[c];
-    BITBOARD through = board.occupied_bb & ~((board.piece_bb[ROOK] | board.piece_bb[QUEEN]) & own);
+    BITBOARD heavy = (board.piece_bb[ROOK] | board.piece_bb[QUEEN]) & own;
+    BITBOARD through = board.occupied_bb & ~heavy;
     int16_t sum = 0;
     for (BITBOARD b = board.piece_bb[ROOK] & own; b; b &= b - 1) {
         int s = first_bit(b);
-        sum = (int16_t)(sum + eval_mobility(ROOK, rook_attacks(s, through), own, safe) + eval_rook_file(c, s));
+        BITBOARD a = rook_attacks(s, through);
+        if (KING) king_zone_note(z, ROOK, (a & heavy) ? rook_attacks(s, board.occupied_bb) : a);
+        sum = (int16_t)(sum + eval_mobility(ROOK, a, own, safe) + eval_rook_file(c, s));
     }
     return sum;
 }
 
-int16_t eval_queens(int c) {
+template <bool KING>
+static int16_t eval_queens_of(int c, KING_ZONE_HITS *z) {
     BITBOARD own = board.color_bb[c], safe = pawn_info.safe[c];
+    BITBOARD seen_through = (board.piece_bb[ROOK] | board.piece_bb[BISHOP] | board.piece_bb[QUEEN]) & own;
     BITBOARD through_lines = board.occupied_bb & ~((board.piece_bb[ROOK] | board.piece_bb[QUEEN]) & own);
     BITBOARD through_diagonals = board.occupied_bb & ~((board.piece_bb[BISHOP] | board.piece_bb[QUEEN]) & own);
     int16_t sum = 0;
     for (BITBOARD b = board.piece_bb[QUEEN] & own; b; b &= b - 1) {
         int s = first_bit(b);
         BITBOARD a = rook_attacks(s, through_lines) | bishop_attacks(s, through_diagonals);
+        if (KING) king_zone_note(z, QUEEN, (a & seen_through) ? queen_attacks(s, board.occupied_bb) : a);
         sum = (int16_t)(sum + eval_mobility(QUEEN, a, own, safe) / 2 + eval_rook_file(c, s));
     }
     return sum;
 }
+
+int16_t eval_knights(int c) { return eval_knights_of<false>(c, nullptr); }
+int16_t eval_bishops(int c) { return eval_bishops_of<false>(c, nullptr); }
+int16_t eval_rooks(int c) { return eval_rooks_of<false>(c, nullptr); }
+int16_t eval_queens(int c) { return eval_queens_of<false>(c, nullptr); }
 
 // Steps 2-9; EG: the rows beyond the design are in use (the design's
 // arithmetic is kept apart, it is the hot path).
@@ -226,9 +249,17 @@ static VALUE evaluate_uncached(EVAL_CACHE_ENTRY *slot) {
     eval_add(&mg[stm], pawns);
     eval_add(&eg[stm], EG ? pawns * eval_split[0] / 100 : pawns);
 
-    // 5. Pieces, king safety and passed pawns.
+    // 5. Pieces, king safety and passed pawns. zones[c]: the hits on the
+    // zone of c's king, noted while the enemy's pieces are evaluated.
+    KING_ZONE_HITS zones[2];
+    if (EG) {
+        king_zone_begin(&zones[WHITE], WHITE);
+        king_zone_begin(&zones[BLACK], BLACK);
+    }
     for (int c = WHITE; c <= BLACK; c++) {
-        int16_t kinds[4] = {eval_knights(c), eval_bishops(c), eval_rooks(c), eval_queens(c)};
+        KING_ZONE_HITS *z = &zones[c ^ 1];
+        int16_t kinds[4] = {eval_knights_of<EG>(c, z), eval_bishops_of<EG>(c, z), eval_rooks_of<EG>(c, z),
+                            eval_queens_of<EG>(c, z)};
         for (int i = 0; i < 4; i++) {
             eval_add(&mg[c], kinds[i]);
             eval_add(&eg[c], EG ? kinds[i] * piece_terms_eg[i] / 100 : kinds[i]);
@@ -239,11 +270,10 @@ static VALUE evaluate_uncached(EVAL_CACHE_ENTRY *slot) {
         int passed = eval_passed_pawns(c);
         eval_add(&mg[c], EG ? passed * eval_split[2] / 100 : passed / 4);
         eval_add(&eg[c], passed);
-        if (EG) {
-            eval_add(&mg[c], king_attack_terms(c));
-            eval_add(&eg[c], eval_passer_kings(c));
-        }
+        if (EG) eval_add(&eg[c], eval_passer_kings(c));
     }
+    if (EG)
+        for (int c = WHITE; c <= BLACK; c++) eval_add(&mg[c], king_attack_terms_from(c, &zones[c]));
 
     // 6. End-game king terms.
     eval_add(&eg[stm], endgame_king_terms());

@@ -90,16 +90,17 @@ static BITBOARD king_not_behind(int c, int rank) {
     return rank == 7 ? ~0ULL : (1ULL << (8 * (rank + 1))) - 1;
 }
 
-int king_attack_terms(int c) {
-    int e = c ^ 1;
-    int k = board.king_square[c];
-    BITBOARD enemy = board.color_bb[e], occupied = board.occupied_bb;
-    BITBOARD around = eval_king_spread(square_bb[k]);
-    BITBOARD zone = around | eval_forward(around, c);
+void king_zone_begin(KING_ZONE_HITS *z, int c) {
+    BITBOARD around = eval_king_spread(square_bb[board.king_square[c]]);
+    z->zone = around | eval_forward(around, c);
+    z->hit = 0;
+    z->attackers = z->units = 0;
+}
 
-    // Pieces that attack the zone, each with the units of its kind.
-    int attackers = 0, units = 0;
-    BITBOARD hit = 0;
+int king_attack_terms(int c) {
+    BITBOARD enemy = board.color_bb[c ^ 1], occupied = board.occupied_bb;
+    KING_ZONE_HITS z;
+    king_zone_begin(&z, c);
     for (int kind = KNIGHT; kind <= QUEEN; kind++)
         for (BITBOARD b = board.piece_bb[kind] & enemy; b; b &= b - 1) {
             int s = first_bit(b);
@@ -107,13 +108,19 @@ int king_attack_terms(int c) {
                          : kind == BISHOP ? bishop_attacks(s, occupied)
                          : kind == ROOK   ? rook_attacks(s, occupied)
                                           : bishop_attacks(s, occupied) | rook_attacks(s, occupied);
-            if (!(a & zone)) continue;
-            attackers++;
-            units += king_attack_units[kind - KNIGHT];
-            hit |= a & zone;
+            king_zone_note(&z, kind, a);
         }
-    units += king_attack_units[4] * bit_count(hit);
-    int value = attackers >= king_attack_units[5] ? king_danger[king_min(units < 0 ? 0 : units, 31)] : 0;
+    return king_attack_terms_from(c, &z);
+}
+
+int king_attack_terms_from(int c, const KING_ZONE_HITS *z) {
+    int e = c ^ 1;
+    int k = board.king_square[c];
+    BITBOARD enemy = board.color_bb[e];
+
+    // Pieces that attack the zone, each with the units of its kind.
+    int units = z->units + king_attack_units[4] * bit_count(z->hit);
+    int value = z->attackers >= king_attack_units[5] ? king_danger[king_min(units < 0 ? 0 : units, 31)] : 0;
 
     // The three files around the king (an edge king's are its file and the next two).
     int centre = (k & 7) < 1 ? 1 : (k & 7) > 6 ? 6 : (k & 7);
@@ -124,8 +131,8 @@ int king_attack_terms(int c) {
         BITBOARD file = EVAL_FILE_A << f;
         BITBOARD own = own_pawns & file & ahead, theirs = enemy_pawns & file & ahead;
         // The own pawn least advanced and the enemy pawn nearest to the own side.
-        int shield = own ? eval_relative_rank(c == WHITE ? first_bit(own) : last_bit(own), c) : 0;
-        int storm = theirs ? eval_relative_rank(c == WHITE ? first_bit(theirs) : last_bit(theirs), c) : 0;
+        int shield = own ? eval_relative_rank(c == WHITE ? first_bit(own) : eval_highest_bit(own), c) : 0;
+        int storm = theirs ? eval_relative_rank(c == WHITE ? first_bit(theirs) : eval_highest_bit(theirs), c) : 0;
         value += king_pawns[0][shield] + king_pawns[1][storm];
         if (heavy && !(own_pawns & file)) value += king_files[(enemy_pawns & file) ? 0 : 1];
     }

@@ -62,7 +62,7 @@ static int16_t pawn_shelter(BITBOARD own, int c, int wing) {
         BITBOARD on_file = own & (EVAL_FILE_A << f);
         int factor = 6;
         if (on_file) {
-            int s = c == WHITE ? first_bit(on_file) : last_bit(on_file);
+            int s = c == WHITE ? first_bit(on_file) : eval_highest_bit(on_file);
             int t = eval_relative_rank(s, c) - 1;
             if (t < 0) t = 0;  // a pawn on its own first rank counts as unmoved
             factor = t >= 3 ? 6 : 1 << t;
