@@ -232,13 +232,20 @@ static VALUE evaluate_uncached(EVAL_CACHE_ENTRY *slot) {
     // 3. Material, placement and development (middle game only).
     for (int c = WHITE; c <= BLACK; c++) {
         BITBOARD own = board.color_bb[c];
-        for (int kind = PAWN; kind <= QUEEN; kind++)
-            for (BITBOARD b = pb[kind] & own; b; b &= b - 1) {
-                int s = first_bit(b);
-                eval_add(&mg[c], piece_value[kind] + piece_square[c][kind][s]);
-                eval_add(&eg[c], piece_value_eg[kind] + (EG ? piece_square_eg[c][kind][s] : 0));
-            }
-        if (EG) eval_add(&eg[c], piece_square_eg[c][KING][board.king_square[c]]);
+        if (EG) {
+            uint64_t pair = piece_pair[c][KING][board.king_square[c]];
+            for (int kind = PAWN; kind <= QUEEN; kind++)
+                for (BITBOARD b = pb[kind] & own; b; b &= b - 1) pair += piece_pair[c][kind][first_bit(b)];
+            eval_add(&mg[c], (int16_t)pair);
+            eval_add(&eg[c], (int16_t)(pair >> 32));
+        } else {
+            for (int kind = PAWN; kind <= QUEEN; kind++)
+                for (BITBOARD b = pb[kind] & own; b; b &= b - 1) {
+                    int s = first_bit(b);
+                    eval_add(&mg[c], piece_value[kind] + piece_square[c][kind][s]);
+                    eval_add(&eg[c], piece_value_eg[kind]);
+                }
+        }
         int n = bit_count((pb[KNIGHT] | pb[BISHOP]) & own & DEVELOPMENT_SQUARES[c]);
         eval_add(&mg[c], development[n]);
         if (development[n] < development[1] && !(pb[QUEEN] & square_bb[QUEEN_HOME[c]])) eval_add(&mg[c], early_queen);

@@ -154,6 +154,7 @@ int16_t piece_square_eg[2][6][64];  // [WHITE] is the parameter, all 0: no end-g
 int16_t piece_terms_eg[4] = {100, 100, 100, 100};
 int16_t eval_split[3] = {100, 50, 25};
 bool eval_rows_beyond_design = false;
+uint64_t piece_pair[2][6][64];
 
 // King and passed-pawn rows: nothing counts while the tables are all 0.
 int16_t king_attack_units[6] = {2, 2, 3, 5, 1, 2};
@@ -245,6 +246,13 @@ void eval_params_changed() {
             piece_square[BLACK][p][s] = piece_square[WHITE][p][s ^ 56];
             piece_square_eg[BLACK][p][s] = piece_square_eg[WHITE][p][s ^ 56];
         }
+    for (int c = WHITE; c <= BLACK; c++)
+        for (int p = PAWN; p <= KING; p++)
+            for (int s = 0; s < 64; s++) {
+                int mg = p == KING ? 0 : piece_value[p] + piece_square[c][p][s];
+                int eg = (p == KING ? 0 : piece_value_eg[p]) + piece_square_eg[c][p][s];
+                piece_pair[c][p][s] = (uint64_t)(uint16_t)mg | (uint64_t)(uint16_t)eg << 32;
+            }
     // With the end-game rows at the design's values the evaluation takes the
     // design's arithmetic (the percentages would cost a division each).
     static const int16_t design_terms[4] = {100, 100, 100, 100}, design_split[3] = {100, 50, 25};

@@ -140,6 +140,14 @@ extern int16_t passer_kings[2][8];
 extern bool eval_rows_beyond_design;
 
 
+// Derived by eval_params_changed for the second instance of the evaluation:
+// per color, kind and square, piece_value + piece_square in the low 32 bits
+// and piece_value_eg + piece_square_eg in the high 32 (the king: its end-game
+// placement alone), each as its 16-bit pattern. One load per piece, and a sum
+// over the pieces keeps the halves apart and equal, modulo 2^16, to the
+// 16-bit sums of the terms.
+extern uint64_t piece_pair[2][6][64];
+
 // Weight n (0..2) of king_attack_weight as the 32-bit number its cells hold.
 inline int32_t king_attack_weight_of(int n) {
     return (int32_t)((uint32_t)(uint16_t)king_attack_weight[2 * n] |
