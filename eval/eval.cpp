@@ -94,7 +94,9 @@ static bool eval_bishop_trapped(int c, int s) {
 
 // The passed-pawn total of color c: rank value times a multiplier for the run
 // ahead of the pawn, and a bonus for an own pawn beside or diagonally behind.
-int eval_passed_pawns(int c) {
+// attacked: nullptr, or each color's attacked squares (what is_attacked would
+// say of every square), when the caller has them.
+static int eval_passed_pawns_of(int c, const BITBOARD *attacked) {
     int e = c ^ 1;
     BITBOARD own = board.color_bb[c];
     BITBOARD passed = pawn_info.passed & board.piece_bb[PAWN] & own;
@@ -110,7 +112,8 @@ int eval_passed_pawns(int c) {
         int m = (behind & square_bb[s]) ? 2 : 1;
         for (int t = s + forward; t >= 0 && t < 64; t += forward) {
             if (board.occupied_bb & square_bb[t]) break;
-            if (is_attacked(t, e) && !is_attacked(t, c)) break;
+            if (attacked ? (attacked[e] & ~attacked[c] & square_bb[t]) != 0 : is_attacked(t, e) && !is_attacked(t, c))
+                break;
             if (eval_relative_rank(t, c) == 7) {
                 m = 4;
                 break;
@@ -126,6 +129,8 @@ int eval_passed_pawns(int c) {
     }
     return total;
 }
+
+int eval_passed_pawns(int c) { return eval_passed_pawns_of(c, nullptr); }
 
 static int eval_distance(int a, int b) {
     int files = (a & 7) - (b & 7), ranks = (a >> 3) - (b >> 3);
@@ -149,22 +154,26 @@ int eval_passer_kings(int c) {
 }
 
 // Each kind's pieces are summed into one 16-bit value. KING: the rows beyond
-// the design are in use, and each piece's attacks on the enemy king's zone are
-// noted in `z` for king_attack_terms_from.
+// the design are in use; each piece's attacks on the enemy king's zone are
+// noted in `z` for king_attack_terms_from, and its attacks with the plain
+// occupancy are added to *attacked.
 template <bool KING>
-static int16_t eval_knights_of(int c, KING_ZONE_HITS *z) {
+static int16_t eval_knights_of(int c, KING_ZONE_HITS *z, BITBOARD *attacked) {
     BITBOARD own = board.color_bb[c], safe = pawn_info.safe[c];
     int16_t sum = 0;
     for (BITBOARD b = board.piece_bb[KNIGHT] & own; b; b &= b - 1) {
         BITBOARD a = knight_moves_bb[first_bit(b)];
-        if (KING) king_zone_note(z, KNIGHT, a);
+        if (KING) {
+            king_zone_note(z, KNIGHT, a);
+            *attacked |= a;
+        }
         sum = (int16_t)(sum + eval_mobility(KNIGHT, a, own, safe));
     }
     return sum;
 }
 
 template <bool KING>
-static int16_t eval_bishops_of(int c, KING_ZONE_HITS *z) {
+static int16_t eval_bishops_of(int c, KING_ZONE_HITS *z, BITBOARD *attacked) {
     BITBOARD own = board.color_bb[c], safe = pawn_info.safe[c];
     BITBOARD bishops = board.piece_bb[BISHOP] & own;
     int16_t sum = bit_count(bishops) >= 2 ? bishop_pair : 0;
@@ -173,7 +182,10 @@ static int16_t eval_bishops_of(int c, KING_ZONE_HITS *z) {
         int v = pawn_info.bishop_pawns[c][eval_is_light(s) ? 0 : 1];
         if (eval_bishop_trapped(c, s)) v -= TRAPPED_BISHOP_PENALTY;
         BITBOARD a = bishop_attacks(s, board.occupied_bb);
-        if (KING) king_zone_note(z, BISHOP, a);
+        if (KING) {
+            king_zone_note(z, BISHOP, a);
+            *attacked |= a;
+        }
         sum = (int16_t)(sum + eval_mobility(BISHOP, a, own, safe) + v);
     }
     return sum;
@@ -181,9 +193,9 @@ static int16_t eval_bishops_of(int c, KING_ZONE_HITS *z) {
 
 // Rooks and queens see through the own rooks and queens on their lines. Such
 // an attack set equals the plain one unless it holds one of the pieces seen
-// through; only then does the king's zone need the plain set looked up.
+// through; only then is the plain set looked up.
 template <bool KING>
-static int16_t eval_rooks_of(int c, KING_ZONE_HITS *z) {
+static int16_t eval_rooks_of(int c, KING_ZONE_HITS *z, BITBOARD *attacked) {
     BITBOARD own = board.color_bb[c], safe = pawn_info.safe[c];
     BITBOARD heavy = (board.piece_bb[ROOK] | board.piece_bb[QUEEN]) & own;
     BITBOARD through = board.occupied_bb & ~heavy;
@@ -191,14 +203,18 @@ static int16_t eval_rooks_of(int c, KING_ZONE_HITS *z) {
     for (BITBOARD b = board.piece_bb[ROOK] & own; b; b &= b - 1) {
         int s = first_bit(b);
         BITBOARD a = rook_attacks(s, through);
-        if (KING) king_zone_note(z, ROOK, (a & heavy) ? rook_attacks(s, board.occupied_bb) : a);
+        if (KING) {
+            BITBOARD plain = (a & heavy) ? rook_attacks(s, board.occupied_bb) : a;
+            king_zone_note(z, ROOK, plain);
+            *attacked |= plain;
+        }
         sum = (int16_t)(sum + eval_mobility(ROOK, a, own, safe) + eval_rook_file(c, s));
     }
     return sum;
 }
 
 template <bool KING>
-static int16_t eval_queens_of(int c, KING_ZONE_HITS *z) {
+static int16_t eval_queens_of(int c, KING_ZONE_HITS *z, BITBOARD *attacked) {
     BITBOARD own = board.color_bb[c], safe = pawn_info.safe[c];
     BITBOARD seen_through = (board.piece_bb[ROOK] | board.piece_bb[BISHOP] | board.piece_bb[QUEEN]) & own;
     BITBOARD through_lines = board.occupied_bb & ~((board.piece_bb[ROOK] | board.piece_bb[QUEEN]) & own);
@@ -207,16 +223,20 @@ static int16_t eval_queens_of(int c, KING_ZONE_HITS *z) {
     for (BITBOARD b = board.piece_bb[QUEEN] & own; b; b &= b - 1) {
         int s = first_bit(b);
         BITBOARD a = rook_attacks(s, through_lines) | bishop_attacks(s, through_diagonals);
-        if (KING) king_zone_note(z, QUEEN, (a & seen_through) ? queen_attacks(s, board.occupied_bb) : a);
+        if (KING) {
+            BITBOARD plain = (a & seen_through) ? queen_attacks(s, board.occupied_bb) : a;
+            king_zone_note(z, QUEEN, plain);
+            *attacked |= plain;
+        }
         sum = (int16_t)(sum + eval_mobility(QUEEN, a, own, safe) / 2 + eval_rook_file(c, s));
     }
     return sum;
 }
 
-int16_t eval_knights(int c) { return eval_knights_of<false>(c, nullptr); }
-int16_t eval_bishops(int c) { return eval_bishops_of<false>(c, nullptr); }
-int16_t eval_rooks(int c) { return eval_rooks_of<false>(c, nullptr); }
-int16_t eval_queens(int c) { return eval_queens_of<false>(c, nullptr); }
+int16_t eval_knights(int c) { return eval_knights_of<false>(c, nullptr, nullptr); }
+int16_t eval_bishops(int c) { return eval_bishops_of<false>(c, nullptr, nullptr); }
+int16_t eval_rooks(int c) { return eval_rooks_of<false>(c, nullptr, nullptr); }
+int16_t eval_queens(int c) { return eval_queens_of<false>(c, nullptr, nullptr); }
 
 // Steps 2-9; EG: the rows beyond the design are in use (the design's
 // arithmetic is kept apart, it is the hot path).
@@ -258,15 +278,19 @@ static VALUE evaluate_uncached(EVAL_CACHE_ENTRY *slot) {
 
     // 5. Pieces, king safety and passed pawns. zones[c]: the hits on the
     // zone of c's king, noted while the enemy's pieces are evaluated.
+    // attacked[c]: the squares c attacks, for the passed pawns' runs (the
+    // pawns' from the pawn step, the king's, the pieces' from their pass).
     KING_ZONE_HITS zones[2];
-    if (EG) {
-        king_zone_begin(&zones[WHITE], WHITE);
-        king_zone_begin(&zones[BLACK], BLACK);
-    }
+    BITBOARD attacked[2];
+    if (EG)
+        for (int c = WHITE; c <= BLACK; c++) {
+            king_zone_begin(&zones[c], c);
+            attacked[c] = ~pawn_info.safe[c ^ 1] | king_moves_bb[board.king_square[c]];
+        }
     for (int c = WHITE; c <= BLACK; c++) {
         KING_ZONE_HITS *z = &zones[c ^ 1];
-        int16_t kinds[4] = {eval_knights_of<EG>(c, z), eval_bishops_of<EG>(c, z), eval_rooks_of<EG>(c, z),
-                            eval_queens_of<EG>(c, z)};
+        int16_t kinds[4] = {eval_knights_of<EG>(c, z, &attacked[c]), eval_bishops_of<EG>(c, z, &attacked[c]),
+                            eval_rooks_of<EG>(c, z, &attacked[c]), eval_queens_of<EG>(c, z, &attacked[c])};
         for (int i = 0; i < 4; i++) {
             eval_add(&mg[c], kinds[i]);
             eval_add(&eg[c], EG ? kinds[i] * piece_terms_eg[i] / 100 : kinds[i]);
@@ -274,13 +298,20 @@ static VALUE evaluate_uncached(EVAL_CACHE_ENTRY *slot) {
         int16_t k = king_safety(c);
         eval_add(&mg[c], k);
         eval_add(&eg[c], EG ? k * eval_split[1] / 100 : k / 2);
-        int passed = eval_passed_pawns(c);
-        eval_add(&mg[c], EG ? passed * eval_split[2] / 100 : passed / 4);
-        eval_add(&eg[c], passed);
-        if (EG) eval_add(&eg[c], eval_passer_kings(c));
+        if (!EG) {
+            int passed = eval_passed_pawns_of(c, nullptr);
+            eval_add(&mg[c], passed / 4);
+            eval_add(&eg[c], passed);
+        }
     }
     if (EG)
-        for (int c = WHITE; c <= BLACK; c++) eval_add(&mg[c], king_attack_terms_from(c, &zones[c]));
+        for (int c = WHITE; c <= BLACK; c++) {
+            int passed = eval_passed_pawns_of(c, attacked);
+            eval_add(&mg[c], passed * eval_split[2] / 100);
+            eval_add(&eg[c], passed);
+            eval_add(&eg[c], eval_passer_kings(c));
+            eval_add(&mg[c], king_attack_terms_from(c, &zones[c]));
+        }
 
     // 6. End-game king terms.
     eval_add(&eg[stm], endgame_king_terms());
