@@ -238,6 +238,21 @@ int16_t eval_bishops(int c) { return eval_bishops_of<false>(c, nullptr, nullptr)
 int16_t eval_rooks(int c) { return eval_rooks_of<false>(c, nullptr, nullptr); }
 int16_t eval_queens(int c) { return eval_queens_of<false>(c, nullptr, nullptr); }
 
+void eval_attacks_begin(EVAL_ATTACKS *a) {
+    for (int c = WHITE; c <= BLACK; c++) {
+        king_zone_begin(&a->zone[c], c);
+        a->attacked[c] = ~pawn_info.safe[c ^ 1] | king_moves_bb[board.king_square[c]];
+    }
+}
+
+void eval_piece_pass(int c, EVAL_ATTACKS *a, int16_t kinds[4]) {
+    KING_ZONE_HITS *z = &a->zone[c ^ 1];
+    kinds[0] = eval_knights_of<true>(c, z, &a->attacked[c]);
+    kinds[1] = eval_bishops_of<true>(c, z, &a->attacked[c]);
+    kinds[2] = eval_rooks_of<true>(c, z, &a->attacked[c]);
+    kinds[3] = eval_queens_of<true>(c, z, &a->attacked[c]);
+}
+
 // Steps 2-9; EG: the rows beyond the design are in use (the design's
 // arithmetic is kept apart, it is the hot path).
 template <bool EG>
@@ -276,21 +291,19 @@ static VALUE evaluate_uncached(EVAL_CACHE_ENTRY *slot) {
     eval_add(&mg[stm], pawns);
     eval_add(&eg[stm], EG ? pawns * eval_split[0] / 100 : pawns);
 
-    // 5. Pieces, king safety and passed pawns. zones[c]: the hits on the
-    // zone of c's king, noted while the enemy's pieces are evaluated.
-    // attacked[c]: the squares c attacks, for the passed pawns' runs (the
-    // pawns' from the pawn step, the king's, the pieces' from their pass).
-    KING_ZONE_HITS zones[2];
-    BITBOARD attacked[2];
-    if (EG)
-        for (int c = WHITE; c <= BLACK; c++) {
-            king_zone_begin(&zones[c], c);
-            attacked[c] = ~pawn_info.safe[c ^ 1] | king_moves_bb[board.king_square[c]];
-        }
+    // 5. Pieces, king safety and passed pawns.
+    EVAL_ATTACKS attacks;
+    if (EG) eval_attacks_begin(&attacks);
     for (int c = WHITE; c <= BLACK; c++) {
-        KING_ZONE_HITS *z = &zones[c ^ 1];
-        int16_t kinds[4] = {eval_knights_of<EG>(c, z, &attacked[c]), eval_bishops_of<EG>(c, z, &attacked[c]),
-                            eval_rooks_of<EG>(c, z, &attacked[c]), eval_queens_of<EG>(c, z, &attacked[c])};
+        int16_t kinds[4];
+        if (EG) {
+            eval_piece_pass(c, &attacks, kinds);
+        } else {
+            kinds[0] = eval_knights(c);
+            kinds[1] = eval_bishops(c);
+            kinds[2] = eval_rooks(c);
+            kinds[3] = eval_queens(c);
+        }
         for (int i = 0; i < 4; i++) {
             eval_add(&mg[c], kinds[i]);
             eval_add(&eg[c], EG ? kinds[i] * piece_terms_eg[i] / 100 : kinds[i]);
@@ -306,11 +319,11 @@ static VALUE evaluate_uncached(EVAL_CACHE_ENTRY *slot) {
     }
     if (EG)
         for (int c = WHITE; c <= BLACK; c++) {
-            int passed = eval_passed_pawns_of(c, attacked);
+            int passed = eval_passed_pawns_of(c, attacks.attacked);
             eval_add(&mg[c], passed * eval_split[2] / 100);
             eval_add(&eg[c], passed);
             eval_add(&eg[c], eval_passer_kings(c));
-            eval_add(&mg[c], king_attack_terms_from(c, &zones[c]));
+            eval_add(&mg[c], king_attack_terms_from(c, &attacks.zone[c]));
         }
 
     // 6. End-game king terms.

@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "board/board.h"
+#include "eval/king.h"
 
 struct EVAL_CACHE_ENTRY {
     HASHKEY hashkey;
@@ -33,6 +34,19 @@ int16_t eval_rooks(int c);
 int16_t eval_queens(int c);
 int eval_passed_pawns(int c);  // the total: a quarter to the middle game, all to the end game
 int eval_passer_kings(int c);  // the kings' distances to the passed pawns (end game)
+
+// The second instance (rows beyond the design in use) looks each piece's
+// attacks up once: the mobility pass notes them for the king rows and for the
+// passed pawns' runs. zone[c]: the enemy's hits on the zone of c's king;
+// attacked[c]: every square c attacks (what is_attacked(square, c) says).
+struct EVAL_ATTACKS {
+    KING_ZONE_HITS zone[2];
+    BITBOARD attacked[2];
+};
+void eval_attacks_begin(EVAL_ATTACKS *a);  // the zones, and the pawns' and kings' attacks
+// The knight, bishop, rook and queen sums of color c (as eval_knights ...
+// give them), noting the pieces' attacks in `a`.
+void eval_piece_pass(int c, EVAL_ATTACKS *a, int16_t kinds[4]);
 
 // Replaces the cache with `entries` zero-filled entries (at least one). On a
 // failed allocation the old cache stays and false is returned.

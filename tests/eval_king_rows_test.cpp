@@ -4,11 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
+#include <string>
 #include <vector>
 
+#include "board/attacks.h"
 #include "board/board.h"
 #include "board/makemove.h"
 #include "board/movegen.h"
+#include "board/notation.h"
 #include "eval/eval.h"
 #include "eval/king.h"
 #include "eval/params.h"
@@ -40,23 +44,28 @@ class EvalKingRows : public testing::Test {
     }
 };
 
-// The values of every position on fixed random walks from a few positions.
-static std::vector<VALUE> walk_values() {
+// Every position on fixed random walks from a few positions, set up and with
+// the pawn step done, is handed to `visit`.
+static void walk_positions(const std::function<void()> &visit) {
     static const char *const fens[] = {
         nullptr,
         "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
         "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
         "r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10",
         "8/P1p5/1P6/8/8/7k/8/R6K w - - 0 1",
+        // Doubled rooks and a queen with a bishop and a rook behind it, on
+        // lines to the kings: sets seen through own pieces.
+        "2r3k1/2r2ppp/8/3b4/2Q5/8/2R2PPP/2R1q1K1 w - - 0 1",
+        "6k1/5pp1/4q2p/3b4/8/1B3Q2/3R1PPP/3R2K1 b - - 0 1",
     };
-    std::vector<VALUE> values;
     uint64_t state = 4242;
     for (const char *fen : fens)
         for (int game = 0; game < 8; game++) {
             set_position(fen);
             for (int ply = 0; ply < 60; ply++) {
                 eval_cache_clear();
-                values.push_back(evaluate());
+                pawn_evaluate();
+                visit();
                 MOVE list[MAX_MOVES];
                 MOVE *end = gen_moves(list);
                 int n = (int)(end - list);
@@ -66,6 +75,11 @@ static std::vector<VALUE> walk_values() {
                 if (!moved) break;
             }
         }
+}
+
+static std::vector<VALUE> walk_values() {
+    std::vector<VALUE> values;
+    walk_positions([&] { values.push_back(evaluate()); });
     return values;
 }
 
@@ -197,4 +211,43 @@ TEST_F(EvalKingRows, DangerReachesTheScore) {
     set_position(fen);
     int phase = eval_phase();
     EXPECT_NEAR(evaluate() - before, -200 * (128 - phase) / 128, 1) << phase;
+}
+
+// The second instance looks each piece's attacks up once, in the mobility
+// pass, seeing through own rooks and queens; what it notes for the king rows
+// and the passed pawns must be the plain attacks, as looked up afresh.
+TEST_F(EvalKingRows, ThePiecePassNotesThePlainAttacks) {
+    int positions = 0, seen_through = 0;
+    walk_positions([&] {
+        positions++;
+        EVAL_ATTACKS a;
+        eval_attacks_begin(&a);
+        int16_t kinds[2][4];
+        for (int c = WHITE; c <= BLACK; c++) eval_piece_pass(c, &a, kinds[c]);
+        for (int c = WHITE; c <= BLACK; c++) {
+            std::string fen = board_text(&board);
+            EXPECT_EQ(kinds[c][0], eval_knights(c)) << fen;
+            EXPECT_EQ(kinds[c][1], eval_bishops(c)) << fen;
+            EXPECT_EQ(kinds[c][2], eval_rooks(c)) << fen;
+            EXPECT_EQ(kinds[c][3], eval_queens(c)) << fen;
+            for (int s = 0; s < 64; s++)
+                ASSERT_EQ((a.attacked[c] >> s) & 1, (BITBOARD)(is_attacked(s, c) != 0)) << fen << " square " << s;
+            KING_ZONE_HITS z;
+            king_zone_begin(&z, c);
+            for (int kind = KNIGHT; kind <= QUEEN; kind++)
+                for (BITBOARD b = board.piece_bb[kind] & board.color_bb[c ^ 1]; b; b &= b - 1) {
+                    BITBOARD plain = piece_attacks(kind, first_bit(b));
+                    king_zone_note(&z, kind, plain);
+                    // A line of this piece through an own rook or queen.
+                    if (kind >= ROOK && (plain & (board.piece_bb[ROOK] | board.piece_bb[QUEEN]) & board.color_bb[c ^ 1]))
+                        seen_through++;
+                }
+            EXPECT_EQ(a.zone[c].zone, z.zone) << fen;
+            EXPECT_EQ(a.zone[c].hit, z.hit) << fen;
+            EXPECT_EQ(a.zone[c].attackers, z.attackers) << fen;
+            EXPECT_EQ(a.zone[c].units, z.units) << fen;
+        }
+    });
+    EXPECT_GT(positions, 1000);
+    EXPECT_GT(seen_through, 100);
 }
