@@ -245,13 +245,16 @@ void eval_attacks_begin(EVAL_ATTACKS *a) {
     }
 }
 
-void eval_piece_pass(int c, EVAL_ATTACKS *a, int16_t kinds[4]) {
+// Inline in the evaluation, which calls it per color.
+static inline __attribute__((always_inline)) void eval_piece_pass_inline(int c, EVAL_ATTACKS *a, int16_t kinds[4]) {
     KING_ZONE_HITS *z = &a->zone[c ^ 1];
     kinds[0] = eval_knights_of<true>(c, z, &a->attacked[c]);
     kinds[1] = eval_bishops_of<true>(c, z, &a->attacked[c]);
     kinds[2] = eval_rooks_of<true>(c, z, &a->attacked[c]);
     kinds[3] = eval_queens_of<true>(c, z, &a->attacked[c]);
 }
+
+void eval_piece_pass(int c, EVAL_ATTACKS *a, int16_t kinds[4]) { eval_piece_pass_inline(c, a, kinds); }
 
 // Steps 2-9; EG: the rows beyond the design are in use (the design's
 // arithmetic is kept apart, it is the hot path).
@@ -297,7 +300,7 @@ static VALUE evaluate_uncached(EVAL_CACHE_ENTRY *slot) {
     for (int c = WHITE; c <= BLACK; c++) {
         int16_t kinds[4];
         if (EG) {
-            eval_piece_pass(c, &attacks, kinds);
+            eval_piece_pass_inline(c, &attacks, kinds);
         } else {
             kinds[0] = eval_knights(c);
             kinds[1] = eval_bishops(c);
