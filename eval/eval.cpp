@@ -153,15 +153,12 @@ int eval_passer_kings(int c) {
     return total;
 }
 
-// Kept inline in the evaluation although the tests' entry points call them too.
-#define EVAL_INLINE __attribute__((always_inline))
-
 // Each kind's pieces are summed into one 16-bit value. KING: the rows beyond
 // the design are in use; each piece's attacks on the enemy king's zone are
 // noted in `z` for king_attack_terms_from, and its attacks with the plain
 // occupancy are added to *attacked.
 template <bool KING>
-static inline EVAL_INLINE int16_t eval_knights_of(int c, KING_ZONE_HITS *z, BITBOARD *attacked) {
+static int16_t eval_knights_of(int c, KING_ZONE_HITS *z, BITBOARD *attacked) {
     BITBOARD own = board.color_bb[c], safe = pawn_info.safe[c];
     int16_t sum = 0;
     for (BITBOARD b = board.piece_bb[KNIGHT] & own; b; b &= b - 1) {
@@ -176,7 +173,7 @@ static inline EVAL_INLINE int16_t eval_knights_of(int c, KING_ZONE_HITS *z, BITB
 }
 
 template <bool KING>
-static inline EVAL_INLINE int16_t eval_bishops_of(int c, KING_ZONE_HITS *z, BITBOARD *attacked) {
+static int16_t eval_bishops_of(int c, KING_ZONE_HITS *z, BITBOARD *attacked) {
     BITBOARD own = board.color_bb[c], safe = pawn_info.safe[c];
     BITBOARD bishops = board.piece_bb[BISHOP] & own;
     int16_t sum = bit_count(bishops) >= 2 ? bishop_pair : 0;
@@ -198,7 +195,7 @@ static inline EVAL_INLINE int16_t eval_bishops_of(int c, KING_ZONE_HITS *z, BITB
 // an attack set equals the plain one unless it holds one of the pieces seen
 // through; only then is the plain set looked up.
 template <bool KING>
-static inline EVAL_INLINE int16_t eval_rooks_of(int c, KING_ZONE_HITS *z, BITBOARD *attacked) {
+static int16_t eval_rooks_of(int c, KING_ZONE_HITS *z, BITBOARD *attacked) {
     BITBOARD own = board.color_bb[c], safe = pawn_info.safe[c];
     BITBOARD heavy = (board.piece_bb[ROOK] | board.piece_bb[QUEEN]) & own;
     BITBOARD through = board.occupied_bb & ~heavy;
@@ -217,7 +214,7 @@ static inline EVAL_INLINE int16_t eval_rooks_of(int c, KING_ZONE_HITS *z, BITBOA
 }
 
 template <bool KING>
-static inline EVAL_INLINE int16_t eval_queens_of(int c, KING_ZONE_HITS *z, BITBOARD *attacked) {
+static int16_t eval_queens_of(int c, KING_ZONE_HITS *z, BITBOARD *attacked) {
     BITBOARD own = board.color_bb[c], safe = pawn_info.safe[c];
     BITBOARD seen_through = (board.piece_bb[ROOK] | board.piece_bb[BISHOP] | board.piece_bb[QUEEN]) & own;
     BITBOARD through_lines = board.occupied_bb & ~((board.piece_bb[ROOK] | board.piece_bb[QUEEN]) & own);
@@ -248,16 +245,13 @@ void eval_attacks_begin(EVAL_ATTACKS *a) {
     }
 }
 
-// Inline in the evaluation, which calls it per color.
-static inline EVAL_INLINE void eval_piece_pass_inline(int c, EVAL_ATTACKS *a, int16_t kinds[4]) {
+void eval_piece_pass(int c, EVAL_ATTACKS *a, int16_t kinds[4]) {
     KING_ZONE_HITS *z = &a->zone[c ^ 1];
     kinds[0] = eval_knights_of<true>(c, z, &a->attacked[c]);
     kinds[1] = eval_bishops_of<true>(c, z, &a->attacked[c]);
     kinds[2] = eval_rooks_of<true>(c, z, &a->attacked[c]);
     kinds[3] = eval_queens_of<true>(c, z, &a->attacked[c]);
 }
-
-void eval_piece_pass(int c, EVAL_ATTACKS *a, int16_t kinds[4]) { eval_piece_pass_inline(c, a, kinds); }
 
 // Steps 2-9; EG: the rows beyond the design are in use (the design's
 // arithmetic is kept apart, it is the hot path).
@@ -303,7 +297,7 @@ static VALUE evaluate_uncached(EVAL_CACHE_ENTRY *slot) {
     for (int c = WHITE; c <= BLACK; c++) {
         int16_t kinds[4];
         if (EG) {
-            eval_piece_pass_inline(c, &attacks, kinds);
+            eval_piece_pass(c, &attacks, kinds);
         } else {
             kinds[0] = eval_knights(c);
             kinds[1] = eval_bishops(c);
