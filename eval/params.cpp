@@ -147,6 +147,8 @@ int16_t qsearch_check_plies = 2;
 int16_t iid_rule[2] = {1, 1};
 int16_t history_malus = 0;
 int16_t time_rule[2] = {0, 100};
+int16_t check_extension = 0;
+int16_t improving_rule[3] = {0, 0, 0};
 
 // End-game rows: the design's constants and splits as defaults.
 int16_t piece_value_eg[7] = {110, 400, 400, 620, 1200, 10000, 0};
@@ -184,7 +186,8 @@ int16_t passer_kings[2][8];
 //  37 king_attack_units 6    39 king_pawns 2x8       41 passer_kings 2x8
 //  38 king_danger 32         40 king_files 2
 // and the search rows after those:
-//  42 history_malus          43 time_rule 2
+//  42 history_malus          43 time_rule 2          44 check_extension
+//  45 improving_rule 3
 EVAL_PARAM eval_params[EVAL_PARAM_ROWS + 1] = {
     {piece_value, 1, 7, 0},
     {&piece_square[0][0][0], 2, 6, 64},
@@ -230,9 +233,11 @@ EVAL_PARAM eval_params[EVAL_PARAM_ROWS + 1] = {
     {&passer_kings[0][0], 2, 2, 8},
     {&history_malus, 0, 0, 0},
     {time_rule, 1, 2, 0},
+    {&check_extension, 0, 0, 0},
+    {improving_rule, 1, 3, 0},
     {nullptr, 0, 0, 0},
 };
-static_assert(EVAL_PARAM_TIME_RULE + 1 == EVAL_PARAM_ROWS, "the table's last row");
+static_assert(EVAL_PARAM_IMPROVING + 1 == EVAL_PARAM_ROWS, "the table's last row");
 
 static int32_t eval_param_cells(const EVAL_PARAM *row) {
     if (row->dims == 0) return 1;

@@ -28,7 +28,9 @@ enum {
     // Search rows after them.
     EVAL_PARAM_HISTORY_MALUS = EVAL_ROW_PASSER_KINGS + 1,
     EVAL_PARAM_TIME_RULE = EVAL_PARAM_HISTORY_MALUS + 1,
-    EVAL_PARAM_ROWS = EVAL_PARAM_TIME_RULE + 1,
+    EVAL_PARAM_CHECK_EXTENSION = EVAL_PARAM_TIME_RULE + 1,
+    EVAL_PARAM_IMPROVING = EVAL_PARAM_CHECK_EXTENSION + 1,
+    EVAL_PARAM_ROWS = EVAL_PARAM_IMPROVING + 1,
     EVAL_PARAM_DESIGN_ROWS = 25
 };
 
@@ -94,8 +96,18 @@ extern int16_t iid_rule[2];
 //   time_rule          [no new iteration of a timed game search once this percent
 //                      of its soft limit is spent (0: the design's, always),
 //                      percent of the soft limit (100; 0 reads as 100)]
+//   check_extension    quarter plies for a checking move that loses no material
+//                      by exchange (0: the design's 3 for every check); with
+//                      the reduction table or pruning on only
+//   improving          the side to move's static score is above its score two
+//                      plies before (a node where both were taken; else taken
+//                      as improving): [reverse-futility margin plies less when
+//                      improving, quarter plies more reduction when not,
+//                      percent of the late-move-pruning count when not (0: 100)]
 extern int16_t history_malus;
 extern int16_t time_rule[2];
+extern int16_t check_extension;
+extern int16_t improving_rule[3];
 
 // End-game rows (33..36); the defaults are the fixed design's.
 //   piece_value_eg     end-game material, pawn to king

@@ -94,6 +94,8 @@ static void search_block_init(SEARCH_BLOCK *child, int quiescence, int depth, in
     child->result = 0;
     child->id = ++block_serial;
     child->quiet_attacked = child->quiet_slider_seen = ~(BITBOARD)0;
+    child->static_score = STATIC_NONE;
+    child->improving = 0;
     pv[ply][0] = 0;
 }
 
@@ -109,6 +111,7 @@ SEARCH_BLOCK *search_prepare_root_block(int depth, int alpha, int beta) {
     SEARCH_BLOCK *sentinel = &search_stack[0];
     memset(sentinel, 0, sizeof *sentinel);
     sentinel->rp = SEARCH_RETURN;
+    sentinel->static_score = STATIC_NONE;
     search_terms_refresh();
     search_block_init(&search_stack[1], 0, depth, 1, alpha, beta, 0, NODE_PV);
     search_history_top = game_moves_made();
@@ -261,6 +264,7 @@ static int search_reduction_of(const SEARCH_BLOCK *sb, int quiet, int special, i
     int plies = sb->depth / 4, n = sb->moves;
     int r = reduction_table[plies < 63 ? plies : 63][n < 63 ? n : 63];
     if (sb->node_type == NODE_PV) r -= search_reduction[5];
+    if (sb->improving < 0) r += improving_rule[1];
     if (!quiet || special)
         r -= search_reduction[6];
     else
@@ -275,14 +279,26 @@ static int search_prunable(const SEARCH_BLOCK *sb, MOVE m, int quiet, int specia
     if (sb->moves == 0 || sb->checkers || sb->node_type == NODE_PV || sb->best_score <= -MATE_BAND || special)
         return 0;
     int plies = sb->depth / 4;
-    if (quiet && late_move_pruning[0] && plies <= late_move_pruning[0] &&
-        sb->moves >= late_move_pruning[1] + late_move_pruning[2] * (plies * plies - 1))
-        return 1;
+    if (quiet && late_move_pruning[0] && plies <= late_move_pruning[0]) {
+        int count = late_move_pruning[1] + late_move_pruning[2] * (plies * plies - 1);
+        if (sb->improving < 0 && improving_rule[2]) count = count * improving_rule[2] / 100;
+        if (sb->moves >= count) return 1;
+    }
     if (see_pruning[0] && plies <= see_pruning[0]) {
         int s = quiet ? see_quiet(sb, move_to(m), move_from(m)) : see(move_to(m), move_from(m));
         if (quiet ? s < -see_pruning[1] * plies : s < -see_pruning[2] * plies * plies) return 1;
     }
     return 0;
+}
+
+// The extension of a checking move just made: the row's for a check that
+// loses nothing by exchange, the design's otherwise. The exchange is judged
+// on the position before the move, so the move is taken back for it.
+static int search_check_extension(MOVE m) {
+    unmake_move();
+    int s = see(move_to(m), move_from(m));
+    make_move(m);
+    return s >= 0 ? check_extension : 3;
 }
 
 // The move loop: takes moves until one is made and its child entered, or
@@ -326,6 +342,7 @@ static SEARCH_BLOCK *search_moves(SEARCH_BLOCK *sb) {
         if (check) {
             e = 3;
             ext_check++;
+            if (TERMS && check_extension) e = search_check_extension(m);
         }
         if (sb->checkers && sb->list_end - sb->list_start == 1) {
             e += 4;
@@ -380,6 +397,17 @@ static inline int search_after_pass(const SEARCH_BLOCK *sb) {
     return parent->move_made && (parent->move & MOVE_MASK) == 0;
 }
 
+// Keeps the node's static score and compares it with the side's two plies
+// before: the nearest block below at that ply (internal iterative deepening
+// puts blocks of the same ply between).
+static void search_improving(SEARCH_BLOCK *sb, int static_score) {
+    sb->static_score = (int16_t)static_score;
+    const SEARCH_BLOCK *p = sb - 1;
+    while (p > search_stack && p->ply > sb->ply - 2) p--;
+    if (p->ply != sb->ply - 2 || p->static_score == STATIC_NONE) return;
+    sb->improving = static_score > p->static_score ? 1 : -1;
+}
+
 // Reverse futility and the conditional null move (the rows' terms): the
 // node's result, or nullptr to go on with its moves.
 static SEARCH_BLOCK *search_node_terms(SEARCH_BLOCK *sb) {
@@ -387,9 +415,12 @@ static SEARCH_BLOCK *search_node_terms(SEARCH_BLOCK *sb) {
     int futile = reverse_futility[0] && sb->depth <= 4 * reverse_futility[0];
     if (!futile && !null_move_rule[0]) return nullptr;
     int static_score = evaluate();
+    search_improving(sb, static_score);
     // Far enough above beta near the leaves: the node fails high as it stands.
     if (futile) {
-        int v = static_score - reverse_futility[1] * sb->depth / 4;
+        int plies_less = sb->improving > 0 ? 4 * improving_rule[0] : 0;
+        int depth = sb->depth > plies_less ? sb->depth - plies_less : 0;
+        int v = static_score - reverse_futility[1] * depth / 4;
         if (v >= sb->beta) return search_return(sb, v);
     }
     if (null_move_rule[0] && static_score >= sb->beta && search_has_pieces(board.side_to_move) &&

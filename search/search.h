@@ -88,7 +88,13 @@ struct SEARCH_BLOCK {
     // moves are generated.
     BITBOARD quiet_attacked;
     BITBOARD quiet_slider_seen;
+    // The rows' terms: the static score when the node took it (else
+    // STATIC_NONE), and 1 / -1 when it is above / not above the side's score
+    // two plies before, 0 when either is missing.
+    int16_t static_score;
+    int16_t improving;
 };
+enum { STATIC_NONE = -32768 };
 
 extern SEARCH_BLOCK search_stack[SEARCH_STACK_SIZE];
 // Row p: the best line found from ply p, zero-terminated, with ordering bits.

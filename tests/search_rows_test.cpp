@@ -35,8 +35,12 @@ static const char *const TERMS[] = {
     "evalparam 31 1",                   // quiet checks in the first quiescence ply only
     "evalparam 32 4 0",                 // IID at PV nodes of 4 plies and more
     "evalparam 42 100",                 // history malus of quiet moves before a quiet cut
+    "evalparam 25 1 2 3 75 45 4 4 4\nevalparam 44 4",  // a full ply for checks that lose nothing
+    "evalparam 25 1 2 3 75 45 4 4 4\nevalparam 26 1 3 6 0\nevalparam 28 6 90\nevalparam 29 3 3 2\n"
+    "evalparam 45 1 4 60",              // the improving flag in futility, reductions and move counts
     "evalparam 25 1 2 3 75 45 4 4 4\nevalparam 26 1 3 6 0\nevalparam 27 25 4 50\nevalparam 28 6 90\n"
-    "evalparam 29 3 3 2\nevalparam 30 3 60 20\nevalparam 31 1\nevalparam 32 4 0\nevalparam 42 100",
+    "evalparam 29 3 3 2\nevalparam 30 3 60 20\nevalparam 31 1\nevalparam 32 4 0\nevalparam 42 100\n"
+    "evalparam 44 4\nevalparam 45 1 4 60",
 };
 
 class SearchRows : public DefaultParamsTest {
@@ -132,7 +136,7 @@ TEST_F(SearchRows, DefaultsWrittenOutKeepTheTree) {
     uint64_t plain = bench_position_nodes(0, 6);
     apply("evalparam 25 0 2 3 75 45 4 4 4\nevalparam 26 0 3 6 0\nevalparam 27 0 5 25\nevalparam 28 0 90\n"
           "evalparam 29 0 3 2\nevalparam 30 0 60 20\nevalparam 31 2\nevalparam 32 1 1\nevalparam 42 0\n"
-          "evalparam 43 0 100");
+          "evalparam 43 0 100\nevalparam 44 0\nevalparam 45 0 0 0");
     EXPECT_EQ(bench_position_nodes(0, 6), plain);
     EXPECT_EQ(plain, 7465u);
     // Switched on, the terms change the tree and take a deeper search far
@@ -151,6 +155,27 @@ TEST_F(SearchRows, HistoryMalusChangesTheOrdering) {
     EXPECT_NE(bench_position_nodes(1, 8), design);
     apply("evalparam 42 0");
     EXPECT_EQ(bench_position_nodes(1, 8), design);
+}
+
+// The check extension and the improving flag work in the rows' move loop
+// only: with the design's loop they leave the tree alone; with the strong
+// rows each changes it, and back at 0 the tree is the rows' own again.
+TEST_F(SearchRows, CheckExtensionAndImprovingNeedTheRowsLoop) {
+    uint64_t design = bench_position_nodes(1, 8);
+    apply("evalparam 44 4\nevalparam 45 1 4 60");
+    EXPECT_EQ(bench_position_nodes(1, 8), design);
+    apply("evalparam 44 0\nevalparam 45 0 0 0");
+    apply("evalparam 25 1 2 3 75 45 4 4 4\nevalparam 26 1 3 6 0\nevalparam 28 6 90\nevalparam 29 3 3 2");
+    uint64_t rows = bench_position_nodes(1, 10);
+    const char *const changes[] = {"evalparam 44 4", "evalparam 45 1 0 0", "evalparam 45 0 4 0",
+                                   "evalparam 45 0 0 50"};
+    for (const char *change : changes) {
+        SCOPED_TRACE(change);
+        apply(change);
+        EXPECT_NE(bench_position_nodes(1, 10), rows);
+        apply("evalparam 44 0\nevalparam 45 0 0 0");
+        EXPECT_EQ(bench_position_nodes(1, 10), rows);
+    }
 }
 
 // The time row: a timed game search starts no iteration once its share of the
