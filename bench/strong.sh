@@ -31,6 +31,8 @@ search_rows() {
     echo "evalparam 30  3 60 20"            # exchange pruning up to 3 plies
     echo "evalparam 31 2"                   # quiet checks in two quiescence plies, as designed
     echo "evalparam 32  1 1"                # internal iterative deepening as designed
+    echo "evalparam 44 0"                   # checks keep the design's three quarters of a ply
+    echo "evalparam 45  1 4 0"              # improving: futility one ply less; not: a ply more reduction
 }
 
 # The built-in values of every row, from the engine's own table (for the rows
@@ -54,8 +56,9 @@ make_set() {  # out [extra lines...]
     rows=$(wc -l <"$defaults")
     {
         for n in $(seq 0 24); do eval_row "$n"; done
-        search_rows
-        for n in $(seq 33 $((rows - 1))); do eval_row "$n"; done
+        search_rows | awk '$2 <= 32'
+        # The later search rows (44 on) come from search_rows too.
+        for n in $(seq 33 $((rows - 1))); do search_rows | grep "^evalparam $n " || eval_row "$n"; done
     } >"$out"
     # Single changes replace their row.
     for line in "$@"; do
@@ -95,6 +98,18 @@ screen)
         "$root/bench/match.sh" -n 200 -j "$jobs" -t 5+0.05 vek:"$s/$f.ini" vek:"$s/strong.ini"
     done
     "$root/bench/match.sh" -n 200 -j "$jobs" -t 10+0.1 vek:"$s/time-iid.ini" vek:"$s/strong.ini"
+    # The next rows, 5 s + 0.05 s (the set's side was played with the binary
+    # before them, which searches the same trees at their defaults):
+    # the time share "43 0 150" and the check extension with the improving
+    # flag against the set without that flag, which was dropped; then the set
+    # with the improving flag (kept) against the set without it.
+    make_set "$s/time150.ini" "evalparam 43  0 150" "evalparam 45  0 0 0"
+    make_set "$s/check-improving.ini" "evalparam 44 4"
+    make_set "$s/no-improving.ini" "evalparam 45  0 0 0"
+    for f in time150 check-improving no-improving; do echo "hash trans 16M" >>"$s/$f.ini"; done
+    "$root/bench/match.sh" -n 200 -j "$jobs" -t 5+0.05 vek:"$s/time150.ini" vek:"$s/no-improving.ini"
+    "$root/bench/match.sh" -n 200 -j "$jobs" -t 5+0.05 vek:"$s/check-improving.ini" vek:"$s/no-improving.ini"
+    "$root/bench/match.sh" -n 300 -j "$jobs" -t 5+0.05 vek:"$s/strong.ini" vek:"$s/no-improving.ini"
     ;;
 confirm)
     n=${2:-200}
