@@ -47,12 +47,16 @@ summary() {
     cat "$dir"/results/*.txt 2>/dev/null | awk -v a="$(cat "$dir/engine-a")" -v b="$(cat "$dir/engine-b")" '
         # Lines: game white-engine(A|B) result plies fault reason...
         {
-            n++; r = $3
+            if ($5 != "none") { faults++; f[faults] = $0 }
+            r = $3
+            # A game without a result (the referee failed or was stopped) is a
+            # fault, never a draw.
+            if (r != "1-0" && r != "0-1" && r != "1/2-1/2") { unscored++; next }
+            n++
             s = (r == "1-0") ? 1 : (r == "0-1") ? 0 : 0.5
             if ($2 == "B") s = 1 - s
             sum += s; sq += s * s
             if (s == 1) w++; else if (s == 0) l++; else d++
-            if ($5 != "none") { faults++; f[faults] = $0 }
             reason = $6; for (i = 7; i <= NF; i++) reason = reason " " $i
             if (reason ~ /^illegal move/) reason = "illegal move"
             if (reason ~ /^engine refused/) reason = "refused move"
@@ -60,6 +64,7 @@ summary() {
         }
         function elo(p) { return (p <= 0) ? -999 : (p >= 1) ? 999 : -400 * log(1 / p - 1) / log(10) }
         END {
+            if (unscored) printf "games without a result (not scored): %d\n", unscored
             if (n == 0) { print "no games yet"; exit }
             p = sum / n; sd = sqrt((sq / n - p * p) / n)
             printf "%s vs %s: %d games, %s +%d =%d -%d, score %.1f%%\n", a, b, n, a, w, d, l, 100 * p
@@ -161,8 +166,12 @@ play_one() {  # game number 1..games: pairs share an opening, A has White in odd
         --tc "$tc" --opening "$opening" --round "$i" --event "$(name_of "$a") vs $(name_of "$b")" \
         --pgn "$g/game.pgn" --log "$g/traffic.log" ${POST:+--post})
     [ -n "$line" ] || line="result * plies 0 fault referee-failed reason the referee failed"
-    # Keep the traffic and the engines' files of a faulty game only.
+    # Keep the traffic and the engines' files of a faulty game only. The
+    # words are split without file-name expansion: an unfinished game's
+    # result is "*".
+    set -f
     set -- $line
+    set +f
     if [ "$6" = none ]; then rm -rf "$g/w" "$g/b"; [ -n "${POST:-}" ] || rm -f "$g/traffic.log"; fi
     echo "$i $wl $2 $4 $6 ${line#* reason }" >"$out/results/$i.tmp"
     mv "$out/results/$i.tmp" "$out/results/$i.txt"
