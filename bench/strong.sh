@@ -32,7 +32,7 @@ search_rows() {
     echo "evalparam 31 2"                   # quiet checks in two quiescence plies, as designed
     echo "evalparam 32  1 1"                # internal iterative deepening as designed
     echo "evalparam 44 0"                   # checks keep the design's three quarters of a ply
-    echo "evalparam 45  1 4 0"              # improving: futility one ply less; not: a ply more reduction
+    echo "evalparam 45  0 0 0"              # no improving flag: it lost at 10 s + 0.1 s
 }
 
 # The built-in values of every row, from the engine's own table (for the rows
@@ -99,17 +99,17 @@ screen)
     done
     "$root/bench/match.sh" -n 200 -j "$jobs" -t 10+0.1 vek:"$s/time-iid.ini" vek:"$s/strong.ini"
     # The next rows, 5 s + 0.05 s (the set's side was played with the binary
-    # before them, which searches the same trees at their defaults):
-    # the time share "43 0 150" and the check extension with the improving
-    # flag against the set without that flag, which was dropped; then the set
-    # with the improving flag (kept) against the set without it.
-    make_set "$s/time150.ini" "evalparam 43  0 150" "evalparam 45  0 0 0"
-    make_set "$s/check-improving.ini" "evalparam 44 4"
-    make_set "$s/no-improving.ini" "evalparam 45  0 0 0"
-    for f in time150 check-improving no-improving; do echo "hash trans 16M" >>"$s/$f.ini"; done
-    "$root/bench/match.sh" -n 200 -j "$jobs" -t 5+0.05 vek:"$s/time150.ini" vek:"$s/no-improving.ini"
-    "$root/bench/match.sh" -n 200 -j "$jobs" -t 5+0.05 vek:"$s/check-improving.ini" vek:"$s/no-improving.ini"
-    "$root/bench/match.sh" -n 300 -j "$jobs" -t 5+0.05 vek:"$s/strong.ini" vek:"$s/no-improving.ini"
+    # before them, which searches the same trees at their defaults): the time
+    # share "43 0 150", the check extension with the improving flag, and the
+    # improving flag alone; then the flag at 10 s + 0.1 s. None was kept.
+    make_set "$s/time150.ini" "evalparam 43  0 150"
+    make_set "$s/check-improving.ini" "evalparam 44 4" "evalparam 45  1 4 0"
+    make_set "$s/improving.ini" "evalparam 45  1 4 0"
+    for f in time150 check-improving improving; do echo "hash trans 16M" >>"$s/$f.ini"; done
+    "$root/bench/match.sh" -n 200 -j "$jobs" -t 5+0.05 vek:"$s/time150.ini" vek:"$s/strong.ini"
+    "$root/bench/match.sh" -n 200 -j "$jobs" -t 5+0.05 vek:"$s/check-improving.ini" vek:"$s/strong.ini"
+    "$root/bench/match.sh" -n 300 -j "$jobs" -t 5+0.05 vek:"$s/improving.ini" vek:"$s/strong.ini"
+    "$root/bench/match.sh" -n 200 -j "$jobs" -t 10+0.1 vek:"$s/improving.ini" vek:"$s/strong.ini"
     ;;
 confirm)
     n=${2:-200}
