@@ -24,6 +24,8 @@
 # of its own. Results, PGN and the referee's lines stay in DIR
 # (default build/matches/<date>-<A>-<B>); the summary is printed at the end and
 # can be printed again for a running match with `bench/match.sh -r DIR`.
+# Stopping the script (Ctrl-C, kill) stops the games in flight and their
+# engines, and prints the summary of the games played.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -180,6 +182,29 @@ export -f play_one engine_command engine_protocol engine_setup name_of
 export out a b tc openings referee vek book POST
 
 echo "match $(name_of "$a") vs $(name_of "$b"): $games games at $tc, $parallel at a time, in $out"
-seq 1 "$games" | xargs -P "$parallel" -I{} bash -c 'play_one {}'
+# Stopping the match (a signal to this script) stops the games in flight: every
+# process under the script is asked to end, and each referee takes its engines
+# down with it. Unfinished games stay without a result.
+descendants() {
+    local c
+    for c in $(pgrep -P "$1" 2>/dev/null); do
+        echo "$c"
+        descendants "$c"
+    done
+}
+stop_match() {
+    trap - INT TERM HUP
+    local pids
+    pids=$(descendants $$)
+    [ -z "$pids" ] || kill -TERM $pids 2>/dev/null || true
+    wait 2>/dev/null || true
+    echo "match stopped" >&2
+    summary "$out"
+    exit 143
+}
+trap stop_match INT TERM HUP
+seq 1 "$games" | xargs -P "$parallel" -I{} bash -c 'play_one {}' &
+wait $!
+trap - INT TERM HUP
 cat "$out"/games/*/game.pgn >"$out/games.pgn" 2>/dev/null || true
 summary "$out"

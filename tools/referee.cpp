@@ -61,6 +61,26 @@ struct ENGINE {
     bool named = false;  // --wname/--bname given
 };
 
+// Each engine runs in a process group of its own, so that a referee that is
+// stopped (a match called off) takes its engines down with it, together with
+// whatever their commands started; the handler only reads this table.
+static volatile sig_atomic_t engine_groups[2];
+
+static void stop_engines(int sig) {
+    for (int i = 0; i < 2; i++)
+        if (engine_groups[i] > 0) kill(-(pid_t)engine_groups[i], SIGKILL);
+    signal(sig, SIG_DFL);
+    raise(sig);
+}
+
+static void engine_group_set(pid_t old_pid, pid_t new_pid) {
+    for (int i = 0; i < 2; i++)
+        if (engine_groups[i] == (sig_atomic_t)old_pid) {
+            engine_groups[i] = (sig_atomic_t)new_pid;
+            return;
+        }
+}
+
 static void engine_start(ENGINE &e) {
     int in[2], out[2];
     if (pipe(in) || pipe(out)) {
@@ -69,6 +89,7 @@ static void engine_start(ENGINE &e) {
     }
     e.pid = fork();
     if (e.pid == 0) {
+        setpgid(0, 0);
         dup2(in[0], 0);
         dup2(out[1], 1);
         int null = open("/dev/null", O_WRONLY);
@@ -79,6 +100,11 @@ static void engine_start(ENGINE &e) {
         std::string run = "exec " + e.command;
         execl("/bin/sh", "sh", "-c", run.c_str(), (char *)nullptr);
         _exit(127);
+    }
+    // Also here, so the group exists before the referee can be stopped.
+    if (e.pid > 0) {
+        setpgid(e.pid, e.pid);
+        engine_group_set(0, e.pid);
     }
     close(in[0]);
     close(out[1]);
@@ -222,6 +248,9 @@ static void engine_stop(ENGINE &e) {
         }
         usleep(10000);
     }
+    // What the engine's command started and left behind goes with it.
+    kill(-e.pid, SIGKILL);
+    engine_group_set(e.pid, 0);
     close(e.from);
     e.pid = -1;
 }
@@ -307,6 +336,7 @@ static void write_pgn(const char *name, const GAME &g, const ENGINE &w, const EN
 
 int main(int argc, char **argv) {
     signal(SIGPIPE, SIG_IGN);
+    for (int sig : {SIGTERM, SIGINT, SIGHUP}) signal(sig, stop_engines);
     ENGINE eng[2];
     std::string opening, pgn, round = "1", event = "match", tc = "10+0.1";
     for (int i = 1; i < argc; i += 2) {
