@@ -1,5 +1,5 @@
-// Attack tables: step pieces, pawns, squares between, castling paths, the
-// sliding-line tables, and the directional fills they are built from.
+// Attack tables: step pieces, pawns, squares between, castling paths and the
+// sliding-line tables (built from the directional fills of attacks.h).
 #include "board/attacks.h"
 
 BITBOARD knight_moves_bb[64];
@@ -31,87 +31,6 @@ static const BITBOARD FILE_A = 0x0101010101010101ULL;
 static const BITBOARD FILE_B = FILE_A << 1;
 static const BITBOARD FILE_G = FILE_A << 6;
 static const BITBOARD FILE_H = FILE_A << 7;
-
-// Kogge-Stone fills: each doubling step also narrows pro to the squares whose
-// whole run of single steps stays inside it. Steps toward a side file mask the
-// opposite file out of pro so that nothing wraps around the board's edge.
-BITBOARD fill_n(BITBOARD gen, BITBOARD pro) {
-    gen |= pro & (gen << 8);
-    pro &= pro << 8;
-    gen |= pro & (gen << 16);
-    pro &= pro << 16;
-    gen |= pro & (gen << 32);
-    return gen;
-}
-
-BITBOARD fill_s(BITBOARD gen, BITBOARD pro) {
-    gen |= pro & (gen >> 8);
-    pro &= pro >> 8;
-    gen |= pro & (gen >> 16);
-    pro &= pro >> 16;
-    gen |= pro & (gen >> 32);
-    return gen;
-}
-
-BITBOARD fill_e(BITBOARD gen, BITBOARD pro) {
-    pro &= ~FILE_A;
-    gen |= pro & (gen << 1);
-    pro &= pro << 1;
-    gen |= pro & (gen << 2);
-    pro &= pro << 2;
-    gen |= pro & (gen << 4);
-    return gen;
-}
-
-BITBOARD fill_w(BITBOARD gen, BITBOARD pro) {
-    pro &= ~FILE_H;
-    gen |= pro & (gen >> 1);
-    pro &= pro >> 1;
-    gen |= pro & (gen >> 2);
-    pro &= pro >> 2;
-    gen |= pro & (gen >> 4);
-    return gen;
-}
-
-BITBOARD fill_ne(BITBOARD gen, BITBOARD pro) {
-    pro &= ~FILE_A;
-    gen |= pro & (gen << 9);
-    pro &= pro << 9;
-    gen |= pro & (gen << 18);
-    pro &= pro << 18;
-    gen |= pro & (gen << 36);
-    return gen;
-}
-
-BITBOARD fill_nw(BITBOARD gen, BITBOARD pro) {
-    pro &= ~FILE_H;
-    gen |= pro & (gen << 7);
-    pro &= pro << 7;
-    gen |= pro & (gen << 14);
-    pro &= pro << 14;
-    gen |= pro & (gen << 28);
-    return gen;
-}
-
-BITBOARD fill_se(BITBOARD gen, BITBOARD pro) {
-    pro &= ~FILE_A;
-    gen |= pro & (gen >> 7);
-    pro &= pro >> 7;
-    gen |= pro & (gen >> 14);
-    pro &= pro >> 14;
-    gen |= pro & (gen >> 28);
-    return gen;
-}
-
-BITBOARD fill_sw(BITBOARD gen, BITBOARD pro) {
-    pro &= ~FILE_H;
-    gen |= pro & (gen >> 9);
-    pro &= pro >> 9;
-    gen |= pro & (gen >> 18);
-    pro &= pro >> 18;
-    gen |= pro & (gen >> 36);
-    return gen;
-}
 
 const FILL_FUNCTION fill_table[8] = {fill_nw, fill_n, fill_ne, fill_e, fill_se, fill_s, fill_sw, fill_w};
 

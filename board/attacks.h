@@ -49,13 +49,90 @@ inline BITBOARD queen_attacks(unsigned s, BITBOARD o) { return bishop_attacks(s,
 BITBOARD piece_attacks(int kind, int square);
 
 // Directional fills: gen plus every square reachable from it through pro.
-BITBOARD fill_nw(BITBOARD gen, BITBOARD pro);
-BITBOARD fill_n(BITBOARD gen, BITBOARD pro);
-BITBOARD fill_ne(BITBOARD gen, BITBOARD pro);
-BITBOARD fill_e(BITBOARD gen, BITBOARD pro);
-BITBOARD fill_se(BITBOARD gen, BITBOARD pro);
-BITBOARD fill_s(BITBOARD gen, BITBOARD pro);
-BITBOARD fill_sw(BITBOARD gen, BITBOARD pro);
-BITBOARD fill_w(BITBOARD gen, BITBOARD pro);
+// Kogge-Stone: each doubling step also narrows pro to the squares whose whole
+// run of single steps stays inside it. Steps toward a side file mask the
+// opposite file out of pro so that nothing wraps around the board's edge.
+// Inline, as the evaluation fills per king zone and per passed pawn.
+constexpr BITBOARD FILL_FILE_A = 0x0101010101010101ULL;
+constexpr BITBOARD FILL_FILE_H = FILL_FILE_A << 7;
+
+inline BITBOARD fill_n(BITBOARD gen, BITBOARD pro) {
+    gen |= pro & (gen << 8);
+    pro &= pro << 8;
+    gen |= pro & (gen << 16);
+    pro &= pro << 16;
+    gen |= pro & (gen << 32);
+    return gen;
+}
+
+inline BITBOARD fill_s(BITBOARD gen, BITBOARD pro) {
+    gen |= pro & (gen >> 8);
+    pro &= pro >> 8;
+    gen |= pro & (gen >> 16);
+    pro &= pro >> 16;
+    gen |= pro & (gen >> 32);
+    return gen;
+}
+
+inline BITBOARD fill_e(BITBOARD gen, BITBOARD pro) {
+    pro &= ~FILL_FILE_A;
+    gen |= pro & (gen << 1);
+    pro &= pro << 1;
+    gen |= pro & (gen << 2);
+    pro &= pro << 2;
+    gen |= pro & (gen << 4);
+    return gen;
+}
+
+inline BITBOARD fill_w(BITBOARD gen, BITBOARD pro) {
+    pro &= ~FILL_FILE_H;
+    gen |= pro & (gen >> 1);
+    pro &= pro >> 1;
+    gen |= pro & (gen >> 2);
+    pro &= pro >> 2;
+    gen |= pro & (gen >> 4);
+    return gen;
+}
+
+inline BITBOARD fill_ne(BITBOARD gen, BITBOARD pro) {
+    pro &= ~FILL_FILE_A;
+    gen |= pro & (gen << 9);
+    pro &= pro << 9;
+    gen |= pro & (gen << 18);
+    pro &= pro << 18;
+    gen |= pro & (gen << 36);
+    return gen;
+}
+
+inline BITBOARD fill_nw(BITBOARD gen, BITBOARD pro) {
+    pro &= ~FILL_FILE_H;
+    gen |= pro & (gen << 7);
+    pro &= pro << 7;
+    gen |= pro & (gen << 14);
+    pro &= pro << 14;
+    gen |= pro & (gen << 28);
+    return gen;
+}
+
+inline BITBOARD fill_se(BITBOARD gen, BITBOARD pro) {
+    pro &= ~FILL_FILE_A;
+    gen |= pro & (gen >> 7);
+    pro &= pro >> 7;
+    gen |= pro & (gen >> 14);
+    pro &= pro >> 14;
+    gen |= pro & (gen >> 28);
+    return gen;
+}
+
+inline BITBOARD fill_sw(BITBOARD gen, BITBOARD pro) {
+    pro &= ~FILL_FILE_H;
+    gen |= pro & (gen >> 9);
+    pro &= pro >> 9;
+    gen |= pro & (gen >> 18);
+    pro &= pro >> 18;
+    gen |= pro & (gen >> 36);
+    return gen;
+}
+
 typedef BITBOARD (*FILL_FUNCTION)(BITBOARD, BITBOARD);
 extern const FILL_FUNCTION fill_table[8];  // NW, N, NE, E, SE, S, SW, W: entry (k + 4) & 7 is the opposite

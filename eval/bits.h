@@ -31,3 +31,11 @@ inline int eval_is_light(int square) { return ((square ^ (square >> 3)) & 1) != 
 // The highest square of a set that is not empty (inline: the king and pawn
 // terms ask it per file).
 inline int eval_highest_bit(BITBOARD b) { return 63 - __builtin_clzll(b); }
+
+// The slot of a key in a table of `count` entries: the key taken as a fraction
+// of 2^64 times the count. As even as a remainder, without the division (the
+// slowest step of a cache probe); an entry keeps its whole key, so which slot
+// a position lands in never changes a value.
+inline uint64_t eval_slot(uint64_t key, uint64_t count) {
+    return (uint64_t)(((unsigned __int128)key * count) >> 64);
+}

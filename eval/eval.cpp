@@ -28,7 +28,7 @@ static const int QUEEN_HOME[2] = {3, 59};  // d1, d8
 static const int TRAPPED_BISHOP_PENALTY = 100;
 
 bool eval_cache_allocate(uint64_t entries) {
-    if (entries == 0) entries = 1;  // the index is a remainder by the count
+    if (entries == 0) entries = 1;  // every key needs a slot
     EVAL_CACHE_ENTRY *table = (EVAL_CACHE_ENTRY *)calloc(entries, sizeof(EVAL_CACHE_ENTRY));
     if (!table) {
         fprintf(stderr, "calloc: %s\n", strerror(errno ? errno : ENOMEM));
@@ -345,7 +345,7 @@ static VALUE evaluate_uncached(EVAL_CACHE_ENTRY *slot) {
 
 VALUE evaluate() {
     // 1. Cache probe.
-    EVAL_CACHE_ENTRY *slot = &eval_cache[board.hashkey % eval_cache_count];
+    EVAL_CACHE_ENTRY *slot = &eval_cache[eval_slot(board.hashkey, eval_cache_count)];
     eval_probes++;
     if (slot->hashkey == board.hashkey) {
         eval_hits++;

@@ -5,7 +5,7 @@
 // 16-bit score per color, and the two differences are blended by a phase of
 // 0 (all material, rights and undeveloped pieces present) to 128 (bare
 // kings). Results are kept in the evaluation cache, one EVAL_CACHE_ENTRY per
-// slot indexed by hashkey modulo the entry count; a key match is trusted and
+// slot picked by the hashkey (eval_slot); a key match is trusted and
 // every new result overwrites its slot.
 
 #include <cstdint>

@@ -18,7 +18,7 @@ static PAWN_ENTRY *pawn_hash;
 static uint64_t pawn_hash_count;
 
 bool pawn_hash_allocate(uint64_t entries) {
-    if (entries == 0) entries = 1;  // the index is a remainder by the count
+    if (entries == 0) entries = 1;  // every key needs a slot
     PAWN_ENTRY *table = (PAWN_ENTRY *)calloc(entries, sizeof(PAWN_ENTRY));
     if (!table) {
         fprintf(stderr, "calloc: %s\n", strerror(errno ? errno : ENOMEM));
@@ -129,7 +129,7 @@ static void pawn_compute() {
 
 int pawn_evaluate() {
     HASHKEY key = board.pawn_hashkey;
-    PAWN_ENTRY *slot = &pawn_hash[key % pawn_hash_count];
+    PAWN_ENTRY *slot = &pawn_hash[eval_slot(key, pawn_hash_count)];
     pawn_probes++;
     if (slot->key != 0 && slot->key == key) {
         pawn_hits++;

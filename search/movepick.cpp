@@ -23,8 +23,7 @@ enum {
     SCORE_EVEN_CAPTURE = 4100,
     SCORE_LOSING_CAPTURE = 4000,
     SCORE_QUIET = 2000,
-    SCORE_SEVENTH_RANK = 500,
-    HISTORY_LIMIT = 65536
+    SCORE_SEVENTH_RANK = 500
 };
 
 // A score goes into bits 15-31, so it must fit 0..ORDER_MAX: a king stepping
@@ -63,6 +62,8 @@ VALUE see(int to, int from) {
     // 2. The attackers of both sides once the mover has left its square.
     BITBOARD occupied = board.occupied_bb & ~square_bb[from];
     BITBOARD attackers_all = see_attackers(to, occupied);
+    BITBOARD diagonal = board.piece_bb[BISHOP] | board.piece_bb[QUEEN];
+    BITBOARD straight = board.piece_bb[ROOK] | board.piece_bb[QUEEN];
     // 3. Alternate captures with the least valuable attacker, lowest square first.
     int n = 0;
     int side = stm ^ 1;
@@ -74,8 +75,14 @@ VALUE see(int to, int from) {
         while (!pick && kind < KING) pick = own & board.piece_bb[++kind];
         int square = first_bit(pick);
         occupied &= ~square_bb[square];
-        // Recomputing from the thinner occupancy adds the sliders behind it.
-        attackers_all = see_attackers(to, occupied);
+        attackers_all &= occupied;
+        // A slider behind the capturer joins: only the line the capturer
+        // stood on can open (a knight opens none), so only its kind of
+        // slider is looked up again.
+        if (square_bb[square] & slider_rays_bb[to][0])
+            attackers_all |= bishop_attacks(to, occupied) & diagonal & occupied;
+        else if (square_bb[square] & slider_rays_bb[to][1])
+            attackers_all |= rook_attacks(to, occupied) & straight & occupied;
         n++;
         gain[n] = standing - gain[n - 1];
         standing = piece_value[kind];
@@ -155,7 +162,7 @@ static void movepick_generate(SEARCH_BLOCK *sb) {
                 score = SCORE_EVEN_CAPTURE;
             else
                 score = SCORE_LOSING_CAPTURE + s;
-            score += (int)((uint64_t)history[side][m & 4095] * 64 / history_max);
+            score += history_share(side, m);
             if (board.piece[from] == PAWN && movepick_seventh_rank(to, side) && s >= 0) score += SCORE_SEVENTH_RANK;
         }
         ms[i++] = movepick_scored(m, score);
@@ -189,8 +196,14 @@ static MOVE movepick_pick(SEARCH_BLOCK *sb) {
     MOVE *ms = board.move_stack;
     if (sb->list_next >= sb->list_end) return 0;
     int best = sb->list_next;
-    for (int i = best + 1; i < sb->list_end; i++)
-        if ((ms[i] >> ORDER_SHIFT) > (ms[best] >> ORDER_SHIFT)) best = i;
+    // A word beats the best when its score does, that is when it is above
+    // the best word with all its move bits set.
+    MOVE above = ms[best] | ((1u << ORDER_SHIFT) - 1);
+    for (int i = best + 1, end = sb->list_end; i < end; i++)
+        if (ms[i] > above) {
+            best = i;
+            above = ms[i] | ((1u << ORDER_SHIFT) - 1);
+        }
     MOVE m = ms[best];
     ms[best] = ms[sb->list_next];
     ms[sb->list_next++] = m;

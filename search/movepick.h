@@ -39,6 +39,14 @@ enum { ORDER_KILLER = 5000 };
 
 extern uint32_t history[2][4096];  // [side to move][origin and destination]
 extern uint32_t history_max;
+// Entries are rescaled once the largest passes this, so history_max stays at
+// most this between fail-highs and every entry at most history_max.
+enum : uint32_t { HISTORY_LIMIT = 65536 };
+static_assert(HISTORY_LIMIT * 64ull < (1ull << 32), "history_share works in 32 bits");
+
+// The move's history as 0..64 of the largest entry (32-bit arithmetic: no
+// entry times 64 reaches 2^32).
+inline int history_share(int side, MOVE m) { return (int)(history[side][m & 4095] * 64u / history_max); }
 extern MOVE killers[MAX_PLY][2];
 extern MOVE counter_moves[2][4096];  // [side to move][previous move's origin and destination]
 extern MOVE threat_moves[MAX_PLY + 1];

@@ -307,6 +307,9 @@ static int search_check_extension(MOVE m) {
 // loop is kept apart, it is the hot path).
 template <bool TERMS>
 static SEARCH_BLOCK *search_moves(SEARCH_BLOCK *sb) {
+    // The material balance for futility, counted once for the moves skipped
+    // here (the board is the node's own between its moves).
+    int balance = 0, balance_known = 0;
     for (;;) {
         // 1. The next move.
         MOVE m = next_move(sb);
@@ -315,8 +318,11 @@ static SEARCH_BLOCK *search_moves(SEARCH_BLOCK *sb) {
         // 2. Futility: near the leaves a move that cannot bring the material
         // up to alpha is not tried (ext is still the previous move's).
         if (sb->moves > 0 && sb->depth + sb->ext <= 4) {
-            int margin = piece_value[board.piece[move_to(m)]] + 100 + search_material(board.side_to_move) -
-                         search_material(board.opponent);
+            if (!balance_known) {
+                balance = search_material(board.side_to_move) - search_material(board.opponent);
+                balance_known = 1;
+            }
+            int margin = piece_value[board.piece[move_to(m)]] + 100 + balance;
             if (margin < sb->alpha) continue;
         }
         int quiet = 0, special = 0, history_score = 0, prune = 0;
@@ -324,7 +330,7 @@ static SEARCH_BLOCK *search_moves(SEARCH_BLOCK *sb) {
             quiet = board.piece[move_to(m)] == EMPTY && !move_promotion(m);
             special = (int)(m >> ORDER_SHIFT) >= ORDER_KILLER;
             if (search_reduction[0])
-                history_score = (int)((uint64_t)history[board.side_to_move][m & 4095] * 64 / history_max);
+                history_score = history_share(board.side_to_move, m);
             prune = (late_move_pruning[0] || see_pruning[0]) && search_prunable(sb, m, quiet, special);
         }
         // 3-4. Make it; illegal moves are skipped.
