@@ -255,10 +255,15 @@ void legal_moves(MOVE *start, MOVE **end) {
 
 BITBOARD attackers(int s, int c) {
     const BITBOARD *pb = board.piece_bb;
-    return ((pawn_attacks_bb[c ^ 1][s] & pb[PAWN]) | (knight_moves_bb[s] & pb[KNIGHT]) |
-            (king_moves_bb[s] & pb[KING]) | (bishop_attacks(s, board.occupied_bb) & (pb[BISHOP] | pb[QUEEN])) |
-            (rook_attacks(s, board.occupied_bb) & (pb[ROOK] | pb[QUEEN]))) &
-           board.color_bb[c];
+    const BITBOARD them = board.color_bb[c];
+    BITBOARD a = ((pawn_attacks_bb[c ^ 1][s] & pb[PAWN]) | (knight_moves_bb[s] & pb[KNIGHT]) |
+                  (king_moves_bb[s] & pb[KING])) &
+                 them;
+    // As in is_attacked: a line is looked up only when a slider stands on it.
+    const BITBOARD bishops = (pb[BISHOP] | pb[QUEEN]) & them, rooks = (pb[ROOK] | pb[QUEEN]) & them;
+    if (slider_rays_bb[s][0] & bishops) a |= bishop_attacks(s, board.occupied_bb) & bishops;
+    if (slider_rays_bb[s][1] & rooks) a |= rook_attacks(s, board.occupied_bb) & rooks;
+    return a;
 }
 
 int is_pinned(int s, int c) {

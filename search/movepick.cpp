@@ -38,13 +38,13 @@ static inline MOVE movepick_scored(MOVE m, int score) {
 static inline int movepick_seventh_rank(int square, int color) { return (square >> 3) == (color == WHITE ? 6 : 1); }
 
 // Both colors' pieces that attack `to` through `occupied`, among `occupied` only.
-static inline BITBOARD see_attackers(int to, BITBOARD occupied) {
-    BITBOARD diagonal = board.piece_bb[BISHOP] | board.piece_bb[QUEEN];
-    BITBOARD straight = board.piece_bb[ROOK] | board.piece_bb[QUEEN];
+// A line is looked up only when a slider stands on it.
+static inline BITBOARD see_attackers(int to, BITBOARD occupied, BITBOARD diagonal, BITBOARD straight) {
     BITBOARD a = (pawn_attacks_bb[BLACK][to] & board.piece_bb[PAWN] & board.color_bb[WHITE]) |
                  (pawn_attacks_bb[WHITE][to] & board.piece_bb[PAWN] & board.color_bb[BLACK]) |
-                 (knight_moves_bb[to] & board.piece_bb[KNIGHT]) | (king_moves_bb[to] & board.piece_bb[KING]) |
-                 (bishop_attacks(to, occupied) & diagonal) | (rook_attacks(to, occupied) & straight);
+                 (knight_moves_bb[to] & board.piece_bb[KNIGHT]) | (king_moves_bb[to] & board.piece_bb[KING]);
+    if (slider_rays_bb[to][0] & diagonal) a |= bishop_attacks(to, occupied) & diagonal;
+    if (slider_rays_bb[to][1] & straight) a |= rook_attacks(to, occupied) & straight;
     return a & occupied;
 }
 
@@ -61,9 +61,9 @@ VALUE see(int to, int from) {
     }
     // 2. The attackers of both sides once the mover has left its square.
     BITBOARD occupied = board.occupied_bb & ~square_bb[from];
-    BITBOARD attackers_all = see_attackers(to, occupied);
-    BITBOARD diagonal = board.piece_bb[BISHOP] | board.piece_bb[QUEEN];
-    BITBOARD straight = board.piece_bb[ROOK] | board.piece_bb[QUEEN];
+    BITBOARD diagonal = (board.piece_bb[BISHOP] | board.piece_bb[QUEEN]) & occupied;
+    BITBOARD straight = (board.piece_bb[ROOK] | board.piece_bb[QUEEN]) & occupied;
+    BITBOARD attackers_all = see_attackers(to, occupied, diagonal, straight);
     // 3. Alternate captures with the least valuable attacker, lowest square first.
     int n = 0;
     int side = stm ^ 1;
@@ -79,10 +79,13 @@ VALUE see(int to, int from) {
         // A slider behind the capturer joins: only the line the capturer
         // stood on can open (a knight opens none), so only its kind of
         // slider is looked up again.
-        if (square_bb[square] & slider_rays_bb[to][0])
-            attackers_all |= bishop_attacks(to, occupied) & diagonal & occupied;
-        else if (square_bb[square] & slider_rays_bb[to][1])
-            attackers_all |= rook_attacks(to, occupied) & straight & occupied;
+        diagonal &= occupied;
+        straight &= occupied;
+        if (square_bb[square] & slider_rays_bb[to][0]) {
+            if (slider_rays_bb[to][0] & diagonal) attackers_all |= bishop_attacks(to, occupied) & diagonal;
+        } else if (square_bb[square] & slider_rays_bb[to][1]) {
+            if (slider_rays_bb[to][1] & straight) attackers_all |= rook_attacks(to, occupied) & straight;
+        }
         n++;
         gain[n] = standing - gain[n - 1];
         standing = piece_value[kind];
