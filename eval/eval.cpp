@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "base/print.h"
+#include "base/table.h"
 #include "board/attacks.h"
 #include "board/movegen.h"
 #include "eval/bits.h"
@@ -29,12 +30,12 @@ static const int TRAPPED_BISHOP_PENALTY = 100;
 
 bool eval_cache_allocate(uint64_t entries) {
     if (entries == 0) entries = 1;  // every key needs a slot
-    EVAL_CACHE_ENTRY *table = (EVAL_CACHE_ENTRY *)calloc(entries, sizeof(EVAL_CACHE_ENTRY));
+    EVAL_CACHE_ENTRY *table = (EVAL_CACHE_ENTRY *)table_alloc(entries, sizeof(EVAL_CACHE_ENTRY));
     if (!table) {
         fprintf(stderr, "calloc: %s\n", strerror(errno ? errno : ENOMEM));
         return false;
     }
-    free(eval_cache);
+    table_free(eval_cache, eval_cache_count, sizeof(EVAL_CACHE_ENTRY));
     eval_cache = table;
     eval_cache_count = entries;
     return true;

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/table.h"
 #include "board/attacks.h"
 #include "eval/bits.h"
 #include "eval/params.h"
@@ -19,12 +20,12 @@ static uint64_t pawn_hash_count;
 
 bool pawn_hash_allocate(uint64_t entries) {
     if (entries == 0) entries = 1;  // every key needs a slot
-    PAWN_ENTRY *table = (PAWN_ENTRY *)calloc(entries, sizeof(PAWN_ENTRY));
+    PAWN_ENTRY *table = (PAWN_ENTRY *)table_alloc(entries, sizeof(PAWN_ENTRY));
     if (!table) {
         fprintf(stderr, "calloc: %s\n", strerror(errno ? errno : ENOMEM));
         return false;
     }
-    free(pawn_hash);
+    table_free(pawn_hash, pawn_hash_count, sizeof(PAWN_ENTRY));
     pawn_hash = table;
     pawn_hash_count = entries;
     return true;

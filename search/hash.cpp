@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "base/print.h"
+#include "base/table.h"
 #include "base/session.h"
 #include "base/tokens.h"
 #include "board/movegen.h"
@@ -181,12 +182,12 @@ static void hash_allocation_failed() {
 static bool hash_table_allocate(HASH_TABLE *table, uint64_t buckets) {
     if (buckets < 1) buckets = 1;
     errno = 0;
-    HASH_BUCKET *b = (HASH_BUCKET *)calloc(buckets, sizeof(HASH_BUCKET));
+    HASH_BUCKET *b = (HASH_BUCKET *)table_alloc(buckets, sizeof(HASH_BUCKET));
     if (!b) {
         fprintf(stderr, "calloc: %s\n", strerror(errno ? errno : ENOMEM));
         return false;
     }
-    free(table->buckets);
+    table_free(table->buckets, table->bucket_count, sizeof(HASH_BUCKET));
     table->buckets = b;
     table->bucket_count = buckets;
     table->index_mask = (buckets & (buckets - 1)) == 0 ? buckets - 1 : 0;
