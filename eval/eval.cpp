@@ -20,8 +20,8 @@
 
 uint64_t eval_probes, eval_hits;
 
-static EVAL_CACHE_ENTRY *eval_cache;
-static uint64_t eval_cache_count;
+EVAL_CACHE_ENTRY *eval_cache;
+uint64_t eval_cache_count;
 
 // Knights and bishops still at home: b1 c1 f1 g1 for White, b8 c8 f8 g8 for Black.
 static const BITBOARD DEVELOPMENT_SQUARES[2] = {0x0000000000000066ULL, 0x6600000000000000ULL};

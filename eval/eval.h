@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "board/board.h"
+#include "eval/bits.h"
 #include "eval/king.h"
 
 struct EVAL_CACHE_ENTRY {
@@ -53,6 +54,11 @@ void eval_piece_pass(int c, EVAL_ATTACKS *a, int16_t kinds[4]);
 bool eval_cache_allocate(uint64_t entries);
 uint64_t eval_cache_entries();
 void eval_cache_clear();
+// Asks the memory for the cache slot of the position on the board, so that
+// an evaluation soon to come does not wait for it.
+extern EVAL_CACHE_ENTRY *eval_cache;
+extern uint64_t eval_cache_count;
+inline void eval_prefetch() { __builtin_prefetch(&eval_cache[eval_slot(board.hashkey, eval_cache_count)]); }
 
 // Start-up: derived piece-square half, king tables, default-sized caches.
 void eval_init_tables();

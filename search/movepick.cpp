@@ -9,6 +9,14 @@
 
 uint32_t history[2][4096];
 uint32_t history_max = 1;
+uint32_t history_reciprocal_of = 1;
+uint64_t history_reciprocal = 1ull << 40;
+
+void history_reciprocal_refresh() {
+    history_reciprocal_of = history_max;
+    history_reciprocal = ((1ull << 40) + history_max - 1) / history_max;
+}
+
 MOVE killers[MAX_PLY][2];
 MOVE counter_moves[2][4096];
 MOVE threat_moves[MAX_PLY + 1];

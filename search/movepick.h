@@ -42,11 +42,23 @@ extern uint32_t history_max;
 // Entries are rescaled once the largest passes this, so history_max stays at
 // most this between fail-highs and every entry at most history_max.
 enum : uint32_t { HISTORY_LIMIT = 65536 };
-static_assert(HISTORY_LIMIT * 64ull < (1ull << 32), "history_share works in 32 bits");
 
-// The move's history as 0..64 of the largest entry (32-bit arithmetic: no
-// entry times 64 reaches 2^32).
-inline int history_share(int side, MOVE m) { return (int)(history[side][m & 4095] * 64u / history_max); }
+// history_share divides without a division: ceil(2^40 / d) for the d =
+// history_max it was made for, refreshed when history_max has moved. For
+// x * d < 2^40, x times it over 2^40 lies in [x / d, x / d + x / 2^40), short
+// of the next whole number (at least 1 / d above x / d), so the shift gives
+// x / d exactly; here x = entry * 64 < 2^23 and d <= 2^16.
+extern uint32_t history_reciprocal_of;
+extern uint64_t history_reciprocal;
+void history_reciprocal_refresh();
+static_assert(HISTORY_LIMIT <= (1u << 16), "history_share's reciprocal is exact up to 2^16");
+
+// The move's history as 0..64 of the largest entry: entry * 64 / history_max.
+inline int history_share(int side, MOVE m) {
+    if (history_reciprocal_of != history_max) history_reciprocal_refresh();
+    return (int)(((uint64_t)history[side][m & 4095] * 64 * history_reciprocal) >> 40);
+}
+
 extern MOVE killers[MAX_PLY][2];
 extern MOVE counter_moves[2][4096];  // [side to move][previous move's origin and destination]
 extern MOVE threat_moves[MAX_PLY + 1];

@@ -16,6 +16,7 @@ static SEARCH_BLOCK *qsearch_move_loop(SEARCH_BLOCK *sb) {
         if (m) {
             if (!make_move(m)) continue;
             hash_prefetch(&qsearch_table);
+            eval_prefetch();
             sb->moves++;
             sb->move_made = 1;
             return enter_child(sb, 1, sb->depth - 1, sb->ply + 1, -sb->beta, -sb->alpha,

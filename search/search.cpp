@@ -335,7 +335,10 @@ static SEARCH_BLOCK *search_moves(SEARCH_BLOCK *sb) {
         }
         // 3-4. Make it; illegal moves are skipped.
         if (!make_move(m)) continue;
-        if (TERMS) hash_prefetch(sb->depth > 4 ? &trans_table : &qsearch_table);
+        if (TERMS) {
+            hash_prefetch(sb->depth > 4 ? &trans_table : &qsearch_table);
+            eval_prefetch();
+        }
         int check = is_attacked(board.king_square[(int)board.side_to_move], board.opponent);
         if (prune && !check) {
             unmake_move();
