@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "base/table.h"
 #include "board/board.h"
 #include "board/makemove.h"
 #include "eval/eval.h"
@@ -354,4 +355,23 @@ TEST(HashCommand, FailedResizeKeepsTheTable) {
     TRANSCRIPT t = run_engine("hash trans 2147483647G\nhashprobe\nexit\n");
     EXPECT_EQ(t.status, 0);
     EXPECT_NE(t.out.find("Hash miss.\n"), std::string::npos) << t.out;
+}
+
+// Tables come on whole pages, zero-filled: a 32-byte bucket then never
+// straddles two cache lines. Checked on the tables the hash command makes.
+TEST(TableMemory, PageAlignedAndZeroFilled) {
+    uint64_t *t = (uint64_t *)table_alloc(1000, 24);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ((uintptr_t)t % 4096, 0u);
+    for (int i = 0; i < 3000; i++) ASSERT_EQ(t[i], 0u) << i;
+    table_free(t, 1000, 24);
+    EXPECT_EQ(table_alloc(0, 24), nullptr);
+    EXPECT_EQ(table_alloc(UINT64_MAX / 2, 24), nullptr);
+    uint64_t buckets = trans_table.bucket_count, qbuckets = qsearch_table.bucket_count;
+    ASSERT_TRUE(set_trans_size(3000));
+    EXPECT_EQ((uintptr_t)trans_table.buckets % 64, 0u);
+    EXPECT_EQ((uintptr_t)qsearch_table.buckets % 64, 0u);
+    for (uint64_t i = 0; i < 3000; i++) ASSERT_EQ(trans_table.buckets[i].slot[1].lock, 0u);
+    ASSERT_TRUE(set_trans_size(buckets));
+    EXPECT_EQ(qsearch_table.bucket_count, qbuckets);
 }

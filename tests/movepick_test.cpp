@@ -4,9 +4,12 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "board/attacks.h"
 #include "board/board.h"
+#include "board/makemove.h"
 #include "board/movegen.h"
 #include "eval/params.h"
 #include "search/hash.h"
@@ -327,4 +330,149 @@ TEST_F(Picker, QuietMalusLowersEarlierQuietMoves) {
     movepick_quiet_malus(sb);
     EXPECT_EQ(history[WHITE][mv("e1d1") & 4095], 68u);
     history_malus = saved;
+}
+
+// Positions on fixed random walks from a few positions rich in exchanges,
+// each handed to `visit` (the board is the walk's position).
+template <typename VISIT>
+static void exchange_walks(VISIT visit) {
+    static const char *const fens[] = {
+        nullptr,
+        "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+        "2r3k1/2r2ppp/8/3b4/2Q5/8/2R2PPP/2R1q1K1 w - - 0 1",
+        "r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10",
+        "1k1r3r/pp2qpp1/2n1bn1p/2bpp3/4P3/2NP1NPB/PPPQ1P1P/1K1R3R w - - 0 1",
+        "8/P1p5/1P6/8/8/7k/8/R6K w - - 0 1",
+    };
+    uint64_t state = 2024;
+    for (const char *fen : fens)
+        for (int game = 0; game < 6; game++) {
+            set_position(fen);
+            for (int ply = 0; ply < 50; ply++) {
+                visit();
+                MOVE list[MAX_MOVES];
+                MOVE *end = gen_moves(list);
+                int n = (int)(end - list);
+                bool moved = false;
+                state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+                for (int k = 0; k < n && !moved; k++) moved = make_move(list[((state >> 33) + k) % n]) != 0;
+                if (!moved) break;
+            }
+        }
+    set_position(nullptr);
+}
+
+// Both colors' attackers of `to` through `occupied`, from the step tables and
+// the sliding lookups, with nothing skipped.
+static BITBOARD plain_attackers(int to, BITBOARD occupied) {
+    const BITBOARD *pb = board.piece_bb;
+    BITBOARD a = (pawn_attacks_bb[BLACK][to] & pb[PAWN] & board.color_bb[WHITE]) |
+                 (pawn_attacks_bb[WHITE][to] & pb[PAWN] & board.color_bb[BLACK]) |
+                 (knight_moves_bb[to] & pb[KNIGHT]) | (king_moves_bb[to] & pb[KING]) |
+                 (bishop_attacks(to, occupied) & (pb[BISHOP] | pb[QUEEN])) |
+                 (rook_attacks(to, occupied) & (pb[ROOK] | pb[QUEEN]));
+    return a & occupied;
+}
+
+// The exchange counted the long way: every attacker set recounted from the
+// occupancy after each capture.
+static int plain_see(int to, int from) {
+    int gain[40], n = 0, side = board.side_to_move ^ 1, mover = board.piece[from];
+    gain[0] = board.piece[to] == EMPTY ? 0 : piece_value[board.piece[to]];
+    int standing = piece_value[mover];
+    if (mover == PAWN && ((to >> 3) == 0 || (to >> 3) == 7)) {
+        standing = piece_value[QUEEN] - piece_value[PAWN];
+        gain[0] += standing;
+    }
+    BITBOARD occupied = board.occupied_bb & ~square_bb[from];
+    for (BITBOARD all = plain_attackers(to, occupied); n < 38; all = plain_attackers(to, occupied)) {
+        BITBOARD own = all & board.color_bb[side];
+        if (!own) break;
+        int kind = PAWN;
+        while (!(own & board.piece_bb[kind])) kind++;
+        occupied &= ~square_bb[first_bit(own & board.piece_bb[kind])];
+        n++;
+        gain[n] = standing - gain[n - 1];
+        standing = piece_value[kind];
+        side ^= 1;
+    }
+    for (; n > 0; n--)
+        if (-gain[n] < gain[n - 1]) gain[n - 1] = -gain[n];
+    return gain[0];
+}
+
+// The exchange looks up again only the line a capturer opens, and only when a
+// slider stands on it; the checkers test skips lines in the same way. Both
+// must give what the full recount gives, for every move and every square of
+// the walks.
+TEST(See, MatchesAFullRecountOnWalks) {
+    int exchanges = 0;
+    exchange_walks([&] {
+        MOVE list[MAX_MOVES];
+        MOVE *end = gen_moves(list);
+        for (MOVE *p = list; p < end; p++) {
+            int from = move_from(*p), to = move_to(*p);
+            ASSERT_EQ(see(to, from), plain_see(to, from)) << board.hashkey << " " << from << "-" << to;
+            exchanges += board.piece[to] != EMPTY;
+        }
+        for (int s = 0; s < 64; s++)
+            for (int c = WHITE; c <= BLACK; c++)
+                ASSERT_EQ(attackers(s, c), plain_attackers(s, board.occupied_bb) & board.color_bb[c])
+                    << board.hashkey << " " << s << " " << c;
+    });
+    EXPECT_GT(exchanges, 1000);
+}
+
+// history_share multiplies by a reciprocal instead of dividing: it must be
+// the division for every largest entry up to the rescaling limit, at the
+// entries where entry * 64 / history_max steps, and it must follow
+// history_max when that is written directly.
+TEST_F(Picker, HistoryShareIsTheDivision) {
+    MOVE m = mv("e2e4");
+    for (uint32_t d = 1; d <= HISTORY_LIMIT; d++) {
+        history_max = d;
+        for (uint32_t k = 0; k <= 64; k++) {
+            uint32_t step = (k * d + 63) / 64;  // the least entry with entry * 64 >= k * d
+            for (uint32_t h : {step - 1, step}) {
+                if (h > d) continue;
+                history[WHITE][m & 4095] = h;
+                ASSERT_EQ(history_share(WHITE, m), (int)((uint64_t)h * 64 / d)) << h << " / " << d;
+            }
+        }
+    }
+    history[WHITE][m & 4095] = 50;
+    history_max = 100;
+    EXPECT_EQ(history_share(WHITE, m), 32);
+    history_max = 37;
+    EXPECT_EQ(history_share(WHITE, m), 50 * 64 / 37);
+}
+
+// The picker compares whole move words against the best one with its move
+// bits set: on the walks, with killers and history in play, it must hand out
+// the moves a plain scan by score would (best score first, the earliest of
+// equal scores, the picked move swapped with the first one left).
+TEST_F(Picker, PicksAsAPlainScanOnWalks) {
+    uint64_t state = 7;
+    exchange_walks([&] {
+        for (int i = 0; i < 4096; i++) {
+            state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+            history[board.side_to_move][i] = (uint32_t)(state >> 58);  // 0..63
+        }
+        history_max = 63;
+        SEARCH_BLOCK *sb = node(STAGE_GENERATE);
+        MOVE first = next_move(sb);
+        if (!first) return;
+        // The list as the first pick left it; the plain scan goes on from there.
+        std::vector<MOVE> plain(board.move_stack + sb->list_start, board.move_stack + sb->list_end);
+        size_t next = (size_t)(sb->list_next - sb->list_start);
+        ASSERT_EQ(plain[next - 1], first);
+        for (; next < plain.size(); next++) {
+            size_t best = next;
+            for (size_t i = next + 1; i < plain.size(); i++)
+                if ((plain[i] >> ORDER_SHIFT) > (plain[best] >> ORDER_SHIFT)) best = i;
+            std::swap(plain[best], plain[next]);
+            ASSERT_EQ(next_move(sb), plain[next]) << board.hashkey << " " << next;
+        }
+        ASSERT_EQ(next_move(sb), 0u);
+    });
 }
