@@ -210,6 +210,7 @@ static MOVE movepick_pick(SEARCH_BLOCK *sb) {
     // A word beats the best when its score does, that is when it is above
     // the best word with all its move bits set.
     MOVE above = ms[best] | ((1u << ORDER_SHIFT) - 1);
+#pragma GCC unroll 4
     for (int i = best + 1, end = sb->list_end; i < end; i++)
         if (ms[i] > above) {
             best = i;
