@@ -30,7 +30,8 @@ enum {
     EVAL_PARAM_TIME_RULE = EVAL_PARAM_HISTORY_MALUS + 1,
     EVAL_PARAM_CHECK_EXTENSION = EVAL_PARAM_TIME_RULE + 1,
     EVAL_PARAM_IMPROVING = EVAL_PARAM_CHECK_EXTENSION + 1,
-    EVAL_PARAM_ROWS = EVAL_PARAM_IMPROVING + 1,
+    EVAL_PARAM_HISTORY_RULE = EVAL_PARAM_IMPROVING + 1,
+    EVAL_PARAM_ROWS = EVAL_PARAM_HISTORY_RULE + 1,
     EVAL_PARAM_DESIGN_ROWS = 25
 };
 
@@ -108,6 +109,19 @@ extern int16_t history_malus;
 extern int16_t time_rule[2];
 extern int16_t check_extension;
 extern int16_t improving_rule[3];
+//   history_rule       signed move statistics of the main search, kept beside
+//                      the design's history: a history by origin and
+//                      destination, and one by the piece and destination of
+//                      the move one and two plies before and of the move
+//                      itself; a fail-high raises the cut move's entries and
+//                      lowers those of the quiet moves tried before it. With
+//                      the reduction table or pruning on only:
+//                      [order quiet moves by them (1), their sum per ply of
+//                      reduction less (more when negative; 0: the design's
+//                      history term), prune a late quiet move whose two
+//                      continuation entries sum below minus this per ply
+//                      (0 off), up to this depth (plies)]
+extern int16_t history_rule[4];
 
 // End-game rows (33..36); the defaults are the fixed design's.
 //   piece_value_eg     end-game material, pawn to king

@@ -20,6 +20,10 @@ void history_reciprocal_refresh() {
 MOVE killers[MAX_PLY][2];
 MOVE counter_moves[2][4096];
 MOVE threat_moves[MAX_PLY + 1];
+int move_stats_on;
+int16_t stat_history[2][4096];
+int16_t continuation[768][768];
+int16_t stat_keys[MAX_PLY + 1];
 
 enum {
     SCORE_HASH = 6001,
@@ -31,7 +35,8 @@ enum {
     SCORE_EVEN_CAPTURE = 4100,
     SCORE_LOSING_CAPTURE = 4000,
     SCORE_QUIET = 2000,
-    SCORE_SEVENTH_RANK = 500
+    SCORE_SEVENTH_RANK = 500,
+    SCORE_STAT_LOSS = 400  // below every quiet move that loses nothing, whatever the statistics
 };
 
 // A score goes into bits 15-31, so it must fit 0..ORDER_MAX: a king stepping
@@ -173,7 +178,13 @@ static void movepick_generate(SEARCH_BLOCK *sb) {
                 score = SCORE_EVEN_CAPTURE;
             else
                 score = SCORE_LOSING_CAPTURE + s;
-            score += history_share(side, m);
+            if (move_stats_on && quiet && !move_promotion(m)) {
+                // Quiet moves that lose material stay behind the others.
+                int follow;
+                score += movepick_stat(sb, m, &follow) / 128 - (s < 0 ? SCORE_STAT_LOSS : 0);
+            } else {
+                score += history_share(side, m);
+            }
             if (board.piece[from] == PAWN && movepick_seventh_rank(to, side) && s >= 0) score += SCORE_SEVENTH_RANK;
         }
         ms[i++] = movepick_scored(m, score);
@@ -290,6 +301,54 @@ void movepick_quiet_malus(const SEARCH_BLOCK *sb) {
     }
 }
 
+// The keys of the moves one and two plies before the node's moves.
+static inline void stat_earlier(const SEARCH_BLOCK *sb, int *one, int *two) {
+    *one = sb->ply >= 1 ? stat_keys[sb->ply - 1] : STAT_KEY_NONE;
+    *two = sb->ply >= 2 ? stat_keys[sb->ply - 2] : STAT_KEY_NONE;
+}
+
+int movepick_stat(const SEARCH_BLOCK *sb, MOVE m, int *follow) {
+    int side = board.side_to_move, from = move_from(m);
+    int key = stat_key(side, board.piece[from], move_to(m));
+    int one, two;
+    stat_earlier(sb, &one, &two);
+    int f = (one != STAT_KEY_NONE ? continuation[one][key] : 0) + (two != STAT_KEY_NONE ? continuation[two][key] : 0);
+    *follow = f;
+    return stat_history[side][m & 4095] + f;
+}
+
+// Moves the entry toward +-STAT_LIMIT by `bonus`, less the nearer it is.
+static inline void stat_add(int16_t &e, int bonus) {
+    int magnitude = bonus < 0 ? -bonus : bonus;
+    e = (int16_t)(e + bonus - e * magnitude / STAT_LIMIT);
+}
+
+static void stat_change(const SEARCH_BLOCK *sb, MOVE m, int bonus) {
+    int side = board.side_to_move;
+    int key = stat_key(side, board.piece[move_from(m)], move_to(m));
+    int one, two;
+    stat_earlier(sb, &one, &two);
+    stat_add(stat_history[side][m & 4095], bonus);
+    if (one != STAT_KEY_NONE) stat_add(continuation[one][key], bonus);
+    if (two != STAT_KEY_NONE) stat_add(continuation[two][key], bonus);
+}
+
+static inline int movepick_is_quiet(MOVE m) { return board.piece[move_to(m)] == EMPTY && !move_promotion(m); }
+
+void movepick_stats_update(const SEARCH_BLOCK *sb) {
+    MOVE cut = sb->move & MOVE_MASK;
+    if (!movepick_is_quiet(cut)) return;
+    int plies = sb->depth / 4;
+    int bonus = plies * plies * 32 + 64 * plies;
+    if (bonus > 2400) bonus = 2400;
+    stat_change(sb, cut, bonus);
+    const MOVE *ms = board.move_stack;
+    for (int i = sb->list_start; i < sb->list_next; i++) {
+        MOVE m = ms[i] & MOVE_MASK;
+        if (m != cut && movepick_is_quiet(m)) stat_change(sb, m, -bonus);
+    }
+}
+
 void movepick_exact(const SEARCH_BLOCK *sb) {
     MOVE m = pv[sb->ply][0] & MOVE_MASK;
     if (board.piece[move_to(m)] == EMPTY) killers[sb->ply][0] = m;
@@ -303,4 +362,6 @@ void movepick_clear() {
     memset(killers, 0, sizeof killers);
     memset(counter_moves, 0, sizeof counter_moves);
     memset(threat_moves, 0, sizeof threat_moves);
+    memset(stat_history, 0, sizeof stat_history);
+    memset(continuation, 0, sizeof continuation);
 }

@@ -63,6 +63,25 @@ extern MOVE killers[MAX_PLY][2];
 extern MOVE counter_moves[2][4096];  // [side to move][previous move's origin and destination]
 extern MOVE threat_moves[MAX_PLY + 1];
 
+// The signed statistics of history_rule, read and kept only while
+// `move_stats_on` (set when a search starts: the row on and the rows' move
+// loop running). Entries stay within +-STAT_LIMIT.
+enum { STAT_LIMIT = 16384, STAT_KEY_NONE = -1 };
+extern int move_stats_on;
+extern int16_t stat_history[2][4096];      // [side to move][origin and destination]
+extern int16_t continuation[768][768];     // [earlier move's key][this move's key]
+// The key (color, kind and destination) of the move made at each ply, or
+// STAT_KEY_NONE for a pass or a move not recorded.
+extern int16_t stat_keys[MAX_PLY + 1];
+inline int stat_key(int color, int kind, int to) { return (color * 6 + kind) * 64 + to; }
+// The quiet move m of the node: its history plus both continuation entries;
+// the continuation entries alone in *follow.
+int movepick_stat(const SEARCH_BLOCK *sb, MOVE m, int *follow);
+// A quiet fail-high of the main search (taken back already): the cut move's
+// entries rise by the depth's bonus, those of the quiet moves tried before it
+// fall by it.
+void movepick_stats_update(const SEARCH_BLOCK *sb);
+
 // The next move of the node with its score in bits 15-31, or 0 when none is left.
 MOVE next_move(SEARCH_BLOCK *sb);
 // Material the side to move wins by moving the piece on `from` to `to`.

@@ -64,6 +64,7 @@ static void search_terms_refresh() {
     node_terms_on = reverse_futility[0] || null_move_rule[0];
     move_terms_on = search_reduction[0] || late_move_pruning[0] || see_pruning[0];
     if (search_reduction[0]) reduction_table_refresh();
+    move_stats_on = history_rule[0] && move_terms_on;
 }
 
 static void search_block_init(SEARCH_BLOCK *child, int quiescence, int depth, int ply, int alpha, int beta,
@@ -113,6 +114,7 @@ SEARCH_BLOCK *search_prepare_root_block(int depth, int alpha, int beta) {
     sentinel->rp = SEARCH_RETURN;
     sentinel->static_score = STATIC_NONE;
     search_terms_refresh();
+    stat_keys[0] = STAT_KEY_NONE;
     search_block_init(&search_stack[1], 0, depth, 1, alpha, beta, 0, NODE_PV);
     search_history_top = game_moves_made();
     return &search_stack[1];
@@ -257,9 +259,16 @@ static SEARCH_BLOCK *search_node_end(SEARCH_BLOCK *sb) {
     return search_return(sb, sb->best_score);
 }
 
+// history_rule's change of a quiet move's reduction by its statistics: quarter
+// plies, at most two plies either way.
+static inline int search_stat_plies(int stat) {
+    int q = 4 * stat / history_rule[1];
+    return q < -8 ? -8 : q > 8 ? 8 : q;
+}
+
 // The reduction of a late move by the reduction table (quarter plies); the
 // child keeps at least one ply.
-static int search_reduction_of(const SEARCH_BLOCK *sb, int quiet, int special, int history_score) {
+static int search_reduction_of(const SEARCH_BLOCK *sb, int quiet, int special, int history_score, int stat) {
     if (sb->moves < search_reduction[2] || sb->depth < 4 * search_reduction[1] || sb->checkers) return 0;
     int plies = sb->depth / 4, n = sb->moves;
     int r = reduction_table[plies < 63 ? plies : 63][n < 63 ? n : 63];
@@ -267,6 +276,8 @@ static int search_reduction_of(const SEARCH_BLOCK *sb, int quiet, int special, i
     if (sb->improving < 0) r += improving_rule[1];
     if (!quiet || special)
         r -= search_reduction[6];
+    else if (move_stats_on && history_rule[1])
+        r -= search_stat_plies(stat);
     else
         r -= search_reduction[7] * history_score / 64;
     if (r > sb->depth - 8) r = sb->depth - 8;
@@ -275,10 +286,12 @@ static int search_reduction_of(const SEARCH_BLOCK *sb, int quiet, int special, i
 
 // A late move near the leaves of a non-PV node that is not tried unless it
 // gives check: beyond the move count, or losing too much by exchange.
-static int search_prunable(const SEARCH_BLOCK *sb, MOVE m, int quiet, int special) {
+static int search_prunable(const SEARCH_BLOCK *sb, MOVE m, int quiet, int special, int follow) {
     if (sb->moves == 0 || sb->checkers || sb->node_type == NODE_PV || sb->best_score <= -MATE_BAND || special)
         return 0;
     int plies = sb->depth / 4;
+    if (quiet && move_stats_on && history_rule[2] && plies <= history_rule[3] && follow < -history_rule[2] * plies)
+        return 1;
     if (quiet && late_move_pruning[0] && plies <= late_move_pruning[0]) {
         int count = late_move_pruning[1] + late_move_pruning[2] * (plies * plies - 1);
         if (sb->improving < 0 && improving_rule[2]) count = count * improving_rule[2] / 100;
@@ -325,13 +338,15 @@ static SEARCH_BLOCK *search_moves(SEARCH_BLOCK *sb) {
             int margin = piece_value[board.piece[move_to(m)]] + 100 + balance;
             if (margin < sb->alpha) continue;
         }
-        int quiet = 0, special = 0, history_score = 0, prune = 0;
+        int quiet = 0, special = 0, history_score = 0, prune = 0, stat = 0, follow = 0;
         if (TERMS) {
             quiet = board.piece[move_to(m)] == EMPTY && !move_promotion(m);
             special = (int)(m >> ORDER_SHIFT) >= ORDER_KILLER;
             if (search_reduction[0])
                 history_score = history_share(board.side_to_move, m);
-            prune = (late_move_pruning[0] || see_pruning[0]) && search_prunable(sb, m, quiet, special);
+            if (move_stats_on && quiet) stat = movepick_stat(sb, m, &follow);
+            prune = (late_move_pruning[0] || see_pruning[0] || history_rule[2]) &&
+                    search_prunable(sb, m, quiet, special, follow);
         }
         // 3-4. Make it; illegal moves are skipped.
         if (!make_move(m)) continue;
@@ -346,6 +361,7 @@ static SEARCH_BLOCK *search_moves(SEARCH_BLOCK *sb) {
         }
         sb->moves++;
         sb->move_made = 1;
+        if (TERMS && move_stats_on) stat_keys[sb->ply] = (int16_t)stat_key(board.opponent, board.piece[move_to(m)], move_to(m));
         // 5. Extensions, at most one ply.
         int e = 0;
         if (check) {
@@ -369,7 +385,7 @@ static SEARCH_BLOCK *search_moves(SEARCH_BLOCK *sb) {
         sb->ext = e > 4 ? 4 : e;
         // 6. Late moves are reduced: by one ply, or by the reduction table.
         if (TERMS && search_reduction[0]) {
-            if (sb->ext == 0) sb->ext = -search_reduction_of(sb, quiet, special, history_score);
+            if (sb->ext == 0) sb->ext = -search_reduction_of(sb, quiet, special, history_score, stat);
         } else if (sb->moves > 2 && sb->ext == 0 && sb->depth >= 8) {
             sb->ext = -4;
         }
@@ -436,6 +452,7 @@ static SEARCH_BLOCK *search_node_terms(SEARCH_BLOCK *sb) {
         !search_after_pass(sb)) {
         int r = 4 + 4 * null_move_rule[1] + (null_move_rule[2] > 0 ? 4 * (sb->depth / 4 / null_move_rule[2]) : 0);
         sb->move_made = 1;
+        if (move_stats_on) stat_keys[sb->ply] = STAT_KEY_NONE;
         make_move(0);
         return enter_child(sb, 0, sb->depth - r, sb->ply + 1, -sb->beta, -sb->beta + 1, NODE_ALL, SEARCH_NULL_1);
     }
@@ -452,6 +469,7 @@ static SEARCH_BLOCK *search_start(SEARCH_BLOCK *sb) {
     }
     if (!sb->checkers && sb->beta < VALUE_MATE) {
         sb->move_made = 1;
+        if (move_stats_on) stat_keys[sb->ply] = STAT_KEY_NONE;
         make_move(0);
         return enter_child(sb, 0, sb->depth - NULL_MOVE_DEPTH, sb->ply + 1, -sb->beta, -sb->beta + 1, NODE_ALL,
                            SEARCH_NULL_1);
@@ -512,6 +530,7 @@ static SEARCH_BLOCK *search_result(SEARCH_BLOCK *sb, int v) {
     if (sb->moves == 1) fh_first++;
     movepick_fail_high(sb);
     if (history_malus) movepick_quiet_malus(sb);
+    if (move_stats_on) movepick_stats_update(sb);
     hash_store(sb, sb->move, (VALUE)v, HASH_LOWER, &trans_table);
     return search_return(sb, v);
 }

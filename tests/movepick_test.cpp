@@ -476,3 +476,67 @@ TEST_F(Picker, PicksAsAPlainScanOnWalks) {
         ASSERT_EQ(next_move(sb), 0u);
     });
 }
+
+// The signed statistics: a quiet cut raises its own entries and lowers those
+// of the quiet moves handed out before it, captures keep theirs, and however
+// often it repeats every entry stays within the limit. The ordering then puts
+// the cut move first among the quiet moves, but never ahead of a quiet move
+// that loses nothing when it loses material.
+TEST_F(Picker, MoveStatisticsRiseFallAndStayBounded) {
+    // The statistics are on while a search with the row and the reduction
+    // table runs; a node's set-up reads that from the rows.
+    int16_t saved_rule = history_rule[0], saved_reduction = search_reduction[0];
+    history_rule[0] = search_reduction[0] = 1;
+    set_position("4k3/8/8/3p4/4P3/8/8/4K3 w - - 0 1");
+    int earlier = stat_key(BLACK, PAWN, sq("d5"));  // as if Black's last move was ...d5
+    auto fresh = [&] {
+        SEARCH_BLOCK *sb = node();
+        stat_keys[0] = (int16_t)earlier;
+        return sb;
+    };
+    auto handed_to = [&](MOVE target) {
+        SEARCH_BLOCK *sb = fresh();
+        MOVE m;
+        while ((m = next_move(sb)) != 0 && (m & MOVE_MASK) != target) {
+        }
+        EXPECT_EQ(m & MOVE_MASK, target);
+        sb->move = m;
+        return sb;
+    };
+    int cut_key = stat_key(WHITE, PAWN, sq("e5"));
+    stat_history[WHITE][mv("e1d1") & 4095] = 1000;  // handed out before the pawn's step
+    SEARCH_BLOCK *sb = handed_to(mv("e4e5"));
+    sb->depth = 8;  // two plies: 2 * 2 * 32 + 2 * 64
+    movepick_stats_update(sb);
+    EXPECT_EQ(stat_history[WHITE][mv("e4e5") & 4095], 256);
+    EXPECT_EQ(continuation[earlier][cut_key], 256);
+    int follow = 0;
+    EXPECT_EQ(movepick_stat(sb, mv("e4e5"), &follow), 512);
+    EXPECT_EQ(follow, 256);
+    EXPECT_EQ(stat_history[WHITE][mv("e1d1") & 4095], 1000 - 256 - 1000 * 256 / STAT_LIMIT);
+    EXPECT_EQ(stat_history[WHITE][mv("e4d5") & 4095], 0);
+    for (int i = 0; i < 500; i++) {
+        sb = handed_to(mv("e4e5"));
+        sb->depth = 80;
+        movepick_stats_update(sb);
+    }
+    for (const auto &row : stat_history)
+        for (int16_t e : row) ASSERT_LE(e < 0 ? -e : e, STAT_LIMIT);
+    for (const auto &row : continuation)
+        for (int16_t e : row) ASSERT_LE(e < 0 ? -e : e, STAT_LIMIT);
+    EXPECT_GT(stat_history[WHITE][mv("e4e5") & 4095], STAT_LIMIT * 9 / 10);
+    std::vector<MOVE> moves = drain(fresh());
+    int e5 = score_in(moves, mv("e4e5"));
+    for (MOVE m : moves)
+        if ((m & MOVE_MASK) != mv("e4e5") && (m & MOVE_MASK) != mv("e4d5")) EXPECT_LT(score_of(m), e5);
+
+    // A quiet move into the enemy's attack stays behind one that loses
+    // nothing, however good its statistics.
+    set_position("4k3/8/8/3p4/8/8/3N4/4K3 w - - 0 1");
+    stat_history[WHITE][mv("d2b3") & 4095] = -STAT_LIMIT;  // b3 is safe
+    stat_history[WHITE][mv("d2c4") & 4095] = STAT_LIMIT;   // c4 is the pawn's
+    moves = drain(node());
+    EXPECT_LT(score_in(moves, mv("d2c4")), score_in(moves, mv("d2b3")));
+    history_rule[0] = saved_rule;
+    search_reduction[0] = saved_reduction;
+}

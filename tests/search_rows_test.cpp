@@ -38,9 +38,11 @@ static const char *const TERMS[] = {
     "evalparam 25 1 2 3 75 45 4 4 4\nevalparam 44 4",  // a full ply for checks that lose nothing
     "evalparam 25 1 2 3 75 45 4 4 4\nevalparam 26 1 3 6 0\nevalparam 28 6 90\nevalparam 29 3 3 2\n"
     "evalparam 45 1 4 60",              // the improving flag in futility, reductions and move counts
+    // the move statistics in ordering, reductions and pruning, with the rows they need
+    "evalparam 25 1 2 3 75 45 4 4 4\nevalparam 29 3 3 2\n@HISTORY 1 16384 2500 3",
     "evalparam 25 1 2 3 75 45 4 4 4\nevalparam 26 1 3 6 0\nevalparam 27 25 4 50\nevalparam 28 6 90\n"
     "evalparam 29 3 3 2\nevalparam 30 3 60 20\nevalparam 31 1\nevalparam 32 4 0\nevalparam 42 100\n"
-    "evalparam 44 4\nevalparam 45 1 4 60",
+    "evalparam 44 4\nevalparam 45 1 4 60\n@HISTORY 1 8192 2500 3",
 };
 
 class SearchRows : public DefaultParamsTest {
@@ -66,6 +68,8 @@ class SearchRows : public DefaultParamsTest {
             size_t end = all.find('\n', start);
             if (end == std::string::npos) end = all.size();
             std::string line = all.substr(start, end - start);
+            if (line.rfind("@HISTORY", 0) == 0)
+                line = "evalparam " + std::to_string(EVAL_PARAM_HISTORY_RULE) + line.substr(strlen("@HISTORY"));
             testing::internal::CaptureStdout();
             int r = dispatch(line.c_str());
             std::string out = testing::internal::GetCapturedStdout();
@@ -136,7 +140,7 @@ TEST_F(SearchRows, DefaultsWrittenOutKeepTheTree) {
     uint64_t plain = bench_position_nodes(0, 6);
     apply("evalparam 25 0 2 3 75 45 4 4 4\nevalparam 26 0 3 6 0\nevalparam 27 0 5 25\nevalparam 28 0 90\n"
           "evalparam 29 0 3 2\nevalparam 30 0 60 20\nevalparam 31 2\nevalparam 32 1 1\nevalparam 42 0\n"
-          "evalparam 43 0 100\nevalparam 44 0\nevalparam 45 0 0 0");
+          "evalparam 43 0 100\nevalparam 44 0\nevalparam 45 0 0 0\n@HISTORY 0 0 0 0");
     EXPECT_EQ(bench_position_nodes(0, 6), plain);
     EXPECT_EQ(plain, 7465u);
     // Switched on, the terms change the tree and take a deeper search far
@@ -176,6 +180,32 @@ TEST_F(SearchRows, CheckExtensionAndImprovingNeedTheRowsLoop) {
         apply("evalparam 44 0\nevalparam 45 0 0 0");
         EXPECT_EQ(bench_position_nodes(1, 10), rows);
     }
+}
+
+// The move statistics work in the rows' move loop only: with the design's
+// loop the row leaves the tree alone. With the strong rows each cell changes
+// it (the ordering alone, and each use of the statistics on top of it), and
+// back at 0 the tree is the rows' own again: the statistics are read only
+// while the row is on, so nothing left in them from a search with the row
+// on changes a later search with it off.
+TEST_F(SearchRows, MoveStatisticsNeedTheRowsLoop) {
+    uint64_t design = bench_position_nodes(1, 8);
+    apply("@HISTORY 1 8192 2500 3");
+    EXPECT_EQ(bench_position_nodes(1, 8), design);
+    apply("@HISTORY 0 0 0 0");
+    apply("evalparam 25 1 2 3 75 45 4 4 4\nevalparam 26 1 3 6 0\nevalparam 28 6 90\nevalparam 29 3 3 2");
+    uint64_t rows = bench_position_nodes(1, 10);
+    apply("@HISTORY 1 0 0 0");
+    uint64_t ordered = bench_position_nodes(1, 10);
+    EXPECT_NE(ordered, rows);
+    const char *const changes[] = {"@HISTORY 1 8192 0 0", "@HISTORY 1 0 100 3"};
+    for (const char *change : changes) {
+        SCOPED_TRACE(change);
+        apply(change);
+        EXPECT_NE(bench_position_nodes(1, 10), ordered);
+    }
+    apply("@HISTORY 0 0 0 0");
+    EXPECT_EQ(bench_position_nodes(1, 10), rows);
 }
 
 // The time row: a timed game search starts no iteration once its share of the
