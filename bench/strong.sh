@@ -34,6 +34,7 @@ search_rows() {
     echo "evalparam 44 0"                   # checks keep the design's three quarters of a ply
     echo "evalparam 45  0 0 0"              # no improving flag: it lost at 10 s + 0.1 s
     echo "evalparam 46  0 0 0 0"            # no signed move statistics
+    echo "evalparam 47  0 3"                # the null move's reduction does not grow with the static score
 }
 
 # The built-in values of every row, from the engine's own table (for the rows

@@ -150,6 +150,7 @@ int16_t time_rule[2] = {0, 100};
 int16_t check_extension = 0;
 int16_t improving_rule[3] = {0, 0, 0};
 int16_t history_rule[4] = {0, 0, 0, 0};
+int16_t null_move_eval[2] = {0, 3};
 
 // End-game rows: the design's constants and splits as defaults.
 int16_t piece_value_eg[7] = {110, 400, 400, 620, 1200, 10000, 0};
@@ -188,7 +189,7 @@ int16_t passer_kings[2][8];
 //  38 king_danger 32         40 king_files 2
 // and the search rows after those:
 //  42 history_malus          43 time_rule 2          44 check_extension
-//  45 improving_rule 3     46 history_rule 4
+//  45 improving_rule 3     46 history_rule 4       47 null_move_eval 2
 EVAL_PARAM eval_params[EVAL_PARAM_ROWS + 1] = {
     {piece_value, 1, 7, 0},
     {&piece_square[0][0][0], 2, 6, 64},
@@ -237,9 +238,10 @@ EVAL_PARAM eval_params[EVAL_PARAM_ROWS + 1] = {
     {&check_extension, 0, 0, 0},
     {improving_rule, 1, 3, 0},
     {history_rule, 1, 4, 0},
+    {null_move_eval, 1, 2, 0},
     {nullptr, 0, 0, 0},
 };
-static_assert(EVAL_PARAM_HISTORY_RULE + 1 == EVAL_PARAM_ROWS, "the table's last row");
+static_assert(EVAL_PARAM_NULL_MOVE_EVAL + 1 == EVAL_PARAM_ROWS, "the table's last row");
 
 static int32_t eval_param_cells(const EVAL_PARAM *row) {
     if (row->dims == 0) return 1;

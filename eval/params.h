@@ -31,7 +31,8 @@ enum {
     EVAL_PARAM_CHECK_EXTENSION = EVAL_PARAM_TIME_RULE + 1,
     EVAL_PARAM_IMPROVING = EVAL_PARAM_CHECK_EXTENSION + 1,
     EVAL_PARAM_HISTORY_RULE = EVAL_PARAM_IMPROVING + 1,
-    EVAL_PARAM_ROWS = EVAL_PARAM_HISTORY_RULE + 1,
+    EVAL_PARAM_NULL_MOVE_EVAL = EVAL_PARAM_HISTORY_RULE + 1,
+    EVAL_PARAM_ROWS = EVAL_PARAM_NULL_MOVE_EVAL + 1,
     EVAL_PARAM_DESIGN_ROWS = 25
 };
 
@@ -122,6 +123,10 @@ extern int16_t improving_rule[3];
 //                      continuation entries sum below minus this per ply
 //                      (0 off), up to this depth (plies)]
 extern int16_t history_rule[4];
+//   null_move_eval     with row 26 on: [one ply more null-move reduction for each
+//                      this many centipawns the static score is above beta
+//                      (0 off), at most this many plies more]
+extern int16_t null_move_eval[2];
 
 // End-game rows (33..36); the defaults are the fixed design's.
 //   piece_value_eg     end-game material, pawn to king

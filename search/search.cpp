@@ -451,6 +451,10 @@ static SEARCH_BLOCK *search_node_terms(SEARCH_BLOCK *sb) {
     if (null_move_rule[0] && static_score >= sb->beta && search_has_pieces(board.side_to_move) &&
         !search_after_pass(sb)) {
         int r = 4 + 4 * null_move_rule[1] + (null_move_rule[2] > 0 ? 4 * (sb->depth / 4 / null_move_rule[2]) : 0);
+        if (null_move_eval[0]) {
+            int more = (static_score - sb->beta) / null_move_eval[0];
+            r += 4 * (more < null_move_eval[1] ? more : null_move_eval[1]);
+        }
         sb->move_made = 1;
         if (move_stats_on) stat_keys[sb->ply] = STAT_KEY_NONE;
         make_move(0);

@@ -40,10 +40,23 @@ static const char *const TERMS[] = {
     "evalparam 45 1 4 60",              // the improving flag in futility, reductions and move counts
     // the move statistics in ordering, reductions and pruning, with the rows they need
     "evalparam 25 1 2 3 75 45 4 4 4\nevalparam 29 3 3 2\n@HISTORY 1 16384 2500 3",
+    "evalparam 26 1 3 4 0\n@NULLEVAL 100 3",  // null move: R 3 + depth/4, one ply more a pawn above beta
     "evalparam 25 1 2 3 75 45 4 4 4\nevalparam 26 1 3 6 0\nevalparam 27 25 4 50\nevalparam 28 6 90\n"
     "evalparam 29 3 3 2\nevalparam 30 3 60 20\nevalparam 31 1\nevalparam 32 4 0\nevalparam 42 100\n"
-    "evalparam 44 4\nevalparam 45 1 4 60\n@HISTORY 1 8192 2500 3",
+    "evalparam 44 4\nevalparam 45 1 4 60\n@HISTORY 1 8192 2500 3\n@NULLEVAL 100 3",
 };
+
+// The rows added after 45 go by name in the lines above: "@HISTORY 1 0 0 0"
+// is the `evalparam` line of EVAL_PARAM_HISTORY_RULE.
+static std::string numbered(const std::string &line) {
+    static const struct {
+        const char *name;
+        int row;
+    } names[] = {{"@HISTORY", EVAL_PARAM_HISTORY_RULE}, {"@NULLEVAL", EVAL_PARAM_NULL_MOVE_EVAL}};
+    for (auto &n : names)
+        if (line.rfind(n.name, 0) == 0) return "evalparam " + std::to_string(n.row) + line.substr(strlen(n.name));
+    return line;
+}
 
 class SearchRows : public DefaultParamsTest {
   protected:
@@ -68,8 +81,7 @@ class SearchRows : public DefaultParamsTest {
             size_t end = all.find('\n', start);
             if (end == std::string::npos) end = all.size();
             std::string line = all.substr(start, end - start);
-            if (line.rfind("@HISTORY", 0) == 0)
-                line = "evalparam " + std::to_string(EVAL_PARAM_HISTORY_RULE) + line.substr(strlen("@HISTORY"));
+            line = numbered(line);
             testing::internal::CaptureStdout();
             int r = dispatch(line.c_str());
             std::string out = testing::internal::GetCapturedStdout();
@@ -140,7 +152,7 @@ TEST_F(SearchRows, DefaultsWrittenOutKeepTheTree) {
     uint64_t plain = bench_position_nodes(0, 6);
     apply("evalparam 25 0 2 3 75 45 4 4 4\nevalparam 26 0 3 6 0\nevalparam 27 0 5 25\nevalparam 28 0 90\n"
           "evalparam 29 0 3 2\nevalparam 30 0 60 20\nevalparam 31 2\nevalparam 32 1 1\nevalparam 42 0\n"
-          "evalparam 43 0 100\nevalparam 44 0\nevalparam 45 0 0 0\n@HISTORY 0 0 0 0");
+          "evalparam 43 0 100\nevalparam 44 0\nevalparam 45 0 0 0\n@HISTORY 0 0 0 0\n@NULLEVAL 0 3");
     EXPECT_EQ(bench_position_nodes(0, 6), plain);
     EXPECT_EQ(plain, 7465u);
     // Switched on, the terms change the tree and take a deeper search far
@@ -205,6 +217,20 @@ TEST_F(SearchRows, MoveStatisticsNeedTheRowsLoop) {
         EXPECT_NE(bench_position_nodes(1, 10), ordered);
     }
     apply("@HISTORY 0 0 0 0");
+    EXPECT_EQ(bench_position_nodes(1, 10), rows);
+}
+
+// The null move's static-score term works with row 26 only, and there it
+// reduces more: the tree of the second bench position shrinks.
+TEST_F(SearchRows, NullMoveEvalNeedsTheRowsNullMove) {
+    uint64_t design = bench_position_nodes(1, 8);
+    apply("@NULLEVAL 100 3");
+    EXPECT_EQ(bench_position_nodes(1, 8), design);
+    apply("@NULLEVAL 0 3\nevalparam 25 1 2 3 75 45 4 4 4\nevalparam 26 1 3 6 0");
+    uint64_t rows = bench_position_nodes(1, 10);
+    apply("@NULLEVAL 100 3");
+    EXPECT_LT(bench_position_nodes(1, 10), rows);
+    apply("@NULLEVAL 0 3");
     EXPECT_EQ(bench_position_nodes(1, 10), rows);
 }
 
