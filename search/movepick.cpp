@@ -141,7 +141,9 @@ static inline int movepick_usable(MOVE m) {
 }
 
 // Stage 2: every move (or every evasion), scored; the hash and threat moves
-// were offered already and leave the list.
+// were offered already and leave the list. STATS: quiet moves go by the
+// signed statistics (a separate instance, so the design's loop is untouched).
+template <bool STATS>
 static void movepick_generate(SEARCH_BLOCK *sb) {
     MOVE *ms = board.move_stack;
     MOVE *end = sb->checkers ? gen_evasions(ms + sb->list_end, sb->checkers) : gen_moves(ms + sb->list_end);
@@ -178,7 +180,7 @@ static void movepick_generate(SEARCH_BLOCK *sb) {
                 score = SCORE_EVEN_CAPTURE;
             else
                 score = SCORE_LOSING_CAPTURE + s;
-            if (move_stats_on && quiet && !move_promotion(m)) {
+            if (STATS && quiet && !move_promotion(m)) {
                 // Quiet moves that lose material stay behind the others.
                 int follow;
                 score += movepick_stat(sb, m, &follow) / 128 - (s < 0 ? SCORE_STAT_LOSS : 0);
@@ -250,7 +252,10 @@ MOVE next_move(SEARCH_BLOCK *sb) {
         [[fallthrough]];
     case STAGE_GENERATE:
         sb->stage = STAGE_PICK;
-        movepick_generate(sb);
+        if (move_stats_on)
+            movepick_generate<true>(sb);
+        else
+            movepick_generate<false>(sb);
         return movepick_pick(sb);
     case STAGE_CAPTURES:
         sb->stage = STAGE_PICK;
