@@ -308,8 +308,8 @@ void movepick_quiet_malus(const SEARCH_BLOCK *sb) {
 
 // The keys of the moves one and two plies before the node's moves.
 static inline void stat_earlier(const SEARCH_BLOCK *sb, int *one, int *two) {
-    *one = sb->ply >= 1 ? stat_keys[sb->ply - 1] : STAT_KEY_NONE;
-    *two = sb->ply >= 2 ? stat_keys[sb->ply - 2] : STAT_KEY_NONE;
+    *one = sb->ply >= 1 ? stat_keys[sb->ply - 1] : (int)STAT_KEY_NONE;
+    *two = sb->ply >= 2 ? stat_keys[sb->ply - 2] : (int)STAT_KEY_NONE;
 }
 
 int movepick_stat(const SEARCH_BLOCK *sb, MOVE m, int *follow) {
