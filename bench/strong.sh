@@ -33,7 +33,7 @@ search_rows() {
     echo "evalparam 32  1 1"                # internal iterative deepening as designed
     echo "evalparam 44 0"                   # checks keep the design's three quarters of a ply
     echo "evalparam 45  0 0 0"              # no improving flag: it lost at 10 s + 0.1 s
-    echo "evalparam 46  0 0 0 0"            # no signed move statistics
+    echo "evalparam 46  1 0 0 0"            # quiet moves ordered by the signed move statistics
     echo "evalparam 47  0 3"                # the null move's reduction does not grow with the static score
 }
 
