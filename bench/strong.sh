@@ -53,7 +53,7 @@ eval_row() { grep "^evalparam $1 " "$eval_file" || grep "^evalparam $1 " "$defau
 make_set() {  # out [extra lines...]
     local out=$1
     shift
-    [ -f "$defaults" ] || make_defaults
+    make_defaults  # afresh: a table from an older build may have fewer rows
     local rows
     rows=$(wc -l <"$defaults")
     {

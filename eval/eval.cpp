@@ -157,9 +157,9 @@ int eval_passer_kings(int c) {
 // Each kind's pieces are summed into one 16-bit value. KING: the rows beyond
 // the design are in use; each piece's attacks on the enemy king's zone are
 // noted in `z` for king_attack_terms_from, and its attacks with the plain
-// occupancy are added to *attacked.
+// occupancy are added to *attacked and to *by_kind (the kind's own set).
 template <bool KING>
-static int16_t eval_knights_of(int c, KING_ZONE_HITS *z, BITBOARD *attacked) {
+static int16_t eval_knights_of(int c, KING_ZONE_HITS *z, BITBOARD *attacked, BITBOARD *by_kind) {
     BITBOARD own = board.color_bb[c], safe = pawn_info.safe[c];
     int16_t sum = 0;
     for (BITBOARD b = board.piece_bb[KNIGHT] & own; b; b &= b - 1) {
@@ -167,6 +167,7 @@ static int16_t eval_knights_of(int c, KING_ZONE_HITS *z, BITBOARD *attacked) {
         if (KING) {
             king_zone_note(z, KNIGHT, a);
             *attacked |= a;
+            *by_kind |= a;
         }
         sum = (int16_t)(sum + eval_mobility(KNIGHT, a, own, safe));
     }
@@ -174,7 +175,7 @@ static int16_t eval_knights_of(int c, KING_ZONE_HITS *z, BITBOARD *attacked) {
 }
 
 template <bool KING>
-static int16_t eval_bishops_of(int c, KING_ZONE_HITS *z, BITBOARD *attacked) {
+static int16_t eval_bishops_of(int c, KING_ZONE_HITS *z, BITBOARD *attacked, BITBOARD *by_kind) {
     BITBOARD own = board.color_bb[c], safe = pawn_info.safe[c];
     BITBOARD bishops = board.piece_bb[BISHOP] & own;
     int16_t sum = bit_count(bishops) >= 2 ? bishop_pair : 0;
@@ -186,6 +187,7 @@ static int16_t eval_bishops_of(int c, KING_ZONE_HITS *z, BITBOARD *attacked) {
         if (KING) {
             king_zone_note(z, BISHOP, a);
             *attacked |= a;
+            *by_kind |= a;
         }
         sum = (int16_t)(sum + eval_mobility(BISHOP, a, own, safe) + v);
     }
@@ -196,7 +198,7 @@ static int16_t eval_bishops_of(int c, KING_ZONE_HITS *z, BITBOARD *attacked) {
 // an attack set equals the plain one unless it holds one of the pieces seen
 // through; only then is the plain set looked up.
 template <bool KING>
-static int16_t eval_rooks_of(int c, KING_ZONE_HITS *z, BITBOARD *attacked) {
+static int16_t eval_rooks_of(int c, KING_ZONE_HITS *z, BITBOARD *attacked, BITBOARD *by_kind) {
     BITBOARD own = board.color_bb[c], safe = pawn_info.safe[c];
     BITBOARD heavy = (board.piece_bb[ROOK] | board.piece_bb[QUEEN]) & own;
     BITBOARD through = board.occupied_bb & ~heavy;
@@ -208,6 +210,7 @@ static int16_t eval_rooks_of(int c, KING_ZONE_HITS *z, BITBOARD *attacked) {
             BITBOARD plain = (a & heavy) ? rook_attacks(s, board.occupied_bb) : a;
             king_zone_note(z, ROOK, plain);
             *attacked |= plain;
+            *by_kind |= plain;
         }
         sum = (int16_t)(sum + eval_mobility(ROOK, a, own, safe) + eval_rook_file(c, s));
     }
@@ -215,7 +218,7 @@ static int16_t eval_rooks_of(int c, KING_ZONE_HITS *z, BITBOARD *attacked) {
 }
 
 template <bool KING>
-static int16_t eval_queens_of(int c, KING_ZONE_HITS *z, BITBOARD *attacked) {
+static int16_t eval_queens_of(int c, KING_ZONE_HITS *z, BITBOARD *attacked, BITBOARD *by_kind) {
     BITBOARD own = board.color_bb[c], safe = pawn_info.safe[c];
     BITBOARD seen_through = (board.piece_bb[ROOK] | board.piece_bb[BISHOP] | board.piece_bb[QUEEN]) & own;
     BITBOARD through_lines = board.occupied_bb & ~((board.piece_bb[ROOK] | board.piece_bb[QUEEN]) & own);
@@ -228,30 +231,100 @@ static int16_t eval_queens_of(int c, KING_ZONE_HITS *z, BITBOARD *attacked) {
             BITBOARD plain = (a & seen_through) ? queen_attacks(s, board.occupied_bb) : a;
             king_zone_note(z, QUEEN, plain);
             *attacked |= plain;
+            *by_kind |= plain;
         }
         sum = (int16_t)(sum + eval_mobility(QUEEN, a, own, safe) / 2 + eval_rook_file(c, s));
     }
     return sum;
 }
 
-int16_t eval_knights(int c) { return eval_knights_of<false>(c, nullptr, nullptr); }
-int16_t eval_bishops(int c) { return eval_bishops_of<false>(c, nullptr, nullptr); }
-int16_t eval_rooks(int c) { return eval_rooks_of<false>(c, nullptr, nullptr); }
-int16_t eval_queens(int c) { return eval_queens_of<false>(c, nullptr, nullptr); }
+int16_t eval_knights(int c) { return eval_knights_of<false>(c, nullptr, nullptr, nullptr); }
+int16_t eval_bishops(int c) { return eval_bishops_of<false>(c, nullptr, nullptr, nullptr); }
+int16_t eval_rooks(int c) { return eval_rooks_of<false>(c, nullptr, nullptr, nullptr); }
+int16_t eval_queens(int c) { return eval_queens_of<false>(c, nullptr, nullptr, nullptr); }
 
 void eval_attacks_begin(EVAL_ATTACKS *a) {
     for (int c = WHITE; c <= BLACK; c++) {
         king_zone_begin(&a->zone[c], c);
         a->attacked[c] = ~pawn_info.safe[c ^ 1] | king_moves_bb[board.king_square[c]];
+        for (int k = 0; k < 4; k++) a->by_kind[c][k] = 0;
     }
 }
 
 void eval_piece_pass(int c, EVAL_ATTACKS *a, int16_t kinds[4]) {
     KING_ZONE_HITS *z = &a->zone[c ^ 1];
-    kinds[0] = eval_knights_of<true>(c, z, &a->attacked[c]);
-    kinds[1] = eval_bishops_of<true>(c, z, &a->attacked[c]);
-    kinds[2] = eval_rooks_of<true>(c, z, &a->attacked[c]);
-    kinds[3] = eval_queens_of<true>(c, z, &a->attacked[c]);
+    BITBOARD *by = a->by_kind[c];
+    kinds[0] = eval_knights_of<true>(c, z, &a->attacked[c], &by[0]);
+    kinds[1] = eval_bishops_of<true>(c, z, &a->attacked[c], &by[1]);
+    kinds[2] = eval_rooks_of<true>(c, z, &a->attacked[c], &by[2]);
+    kinds[3] = eval_queens_of<true>(c, z, &a->attacked[c], &by[3]);
+}
+
+// The squares the pawns `pawns` of color c attack.
+static BITBOARD eval_pawn_attacks(BITBOARD pawns, int c) {
+    BITBOARD ahead = eval_forward(pawns, c);
+    return eval_east(ahead) | eval_west(ahead);
+}
+
+// The threats of color c, term by term: SCORE adds each count times its cell
+// pair (`pairs`, c's half of threat_pair) to the sum it returns, else the
+// counts go to `counts` (all of them; a term's group that holds nothing is
+// skipped).
+template <bool SCORE>
+static uint64_t eval_threats_walk(int c, const EVAL_ATTACKS *a, int *counts, const uint64_t *pairs) {
+    const BITBOARD *pb = board.piece_bb;
+    uint64_t sum = 0;
+    auto note = [&](int term, int n) {
+        if (SCORE)
+            sum += (uint64_t)n * pairs[term];
+        else
+            counts[term] = n;
+    };
+    if (!SCORE)
+        for (int t = 0; t < THREAT_TERMS; t++) counts[t] = 0;
+    int e = c ^ 1;
+    BITBOARD enemy = board.color_bb[e];
+    BITBOARD pawn_hits = ~pawn_info.safe[e];  // what c's pawns attack
+    BITBOARD pieces = enemy & (pb[KNIGHT] | pb[BISHOP] | pb[ROOK] | pb[QUEEN]);
+    BITBOARD any = 0;  // the enemy's pieces under some threat
+    if (BITBOARD hit = pawn_hits & pieces) {
+        any |= hit;
+        for (int kind = KNIGHT; kind <= QUEEN; kind++) note(THREAT_BY_PAWN + kind - KNIGHT, bit_count(hit & pb[kind]));
+    }
+    if (BITBOARD hit = (a->by_kind[c][0] | a->by_kind[c][1]) & enemy & (pb[ROOK] | pb[QUEEN])) {
+        any |= hit;
+        note(THREAT_MINOR_ON_ROOK, bit_count(hit & pb[ROOK]));
+        note(THREAT_MINOR_ON_QUEEN, bit_count(hit & pb[QUEEN]));
+    }
+    if (BITBOARD hit = a->by_kind[c][2] & enemy & pb[QUEEN]) {
+        any |= hit;
+        note(THREAT_ROOK_ON_QUEEN, bit_count(hit));
+    }
+    // Attacked and not defended; the king is never among them.
+    if (BITBOARD hit = a->attacked[c] & ~a->attacked[e] & enemy & ~pb[KING]) {
+        any |= hit;
+        for (int kind = PAWN; kind <= QUEEN; kind++) note(THREAT_HANGING + kind, bit_count(hit & pb[kind]));
+    }
+    // Pushes to squares no enemy pawn attacks, defended or not attacked.
+    BITBOARD empty = ~board.occupied_bb;
+    BITBOARD third = c == WHITE ? EVAL_RANK_1 << 16 : EVAL_RANK_1 << 40;
+    BITBOARD push = eval_forward(pb[PAWN] & board.color_bb[c], c) & empty;
+    push |= eval_forward(push & third, c) & empty;
+    push &= pawn_info.safe[c] & (a->attacked[c] | ~a->attacked[e]);
+    if (push) note(THREAT_PAWN_PUSH, bit_count(eval_pawn_attacks(push, c) & pieces & ~pawn_hits));
+    if (any && c == board.side_to_move) note(THREAT_TO_MOVE, 1);
+    return sum;
+}
+
+void eval_threat_counts(int c, const EVAL_ATTACKS *a, int counts[THREAT_TERMS]) {
+    eval_threats_walk<false>(c, a, counts, nullptr);
+}
+
+// The threat row's middle-game and end-game sums for color c.
+static void eval_threats_of(int c, const EVAL_ATTACKS *a, int16_t *mg, int16_t *eg) {
+    uint64_t pair = eval_threats_walk<true>(c, a, nullptr, threat_pair[c == board.side_to_move ? 0 : 1]);
+    eval_add(mg, (int16_t)pair);
+    eval_add(eg, (int16_t)(pair >> 32));
 }
 
 // Steps 2-9; EG: the rows beyond the design are in use (the design's
@@ -325,6 +398,7 @@ static VALUE evaluate_uncached(EVAL_CACHE_ENTRY *slot) {
             eval_add(&eg[c], passed);
             eval_add(&eg[c], eval_passer_kings(c));
             eval_add(&mg[c], king_attack_terms_from(c, &attacks.zone[c]));
+            if (eval_threats_on) eval_threats_of(c, &attacks, &mg[c], &eg[c]);
         }
 
     // 6. End-game king terms.

@@ -39,15 +39,21 @@ int eval_passer_kings(int c);  // the kings' distances to the passed pawns (end 
 // The second instance (rows beyond the design in use) looks each piece's
 // attacks up once: the mobility pass notes them for the king rows and for the
 // passed pawns' runs. zone[c]: the enemy's hits on the zone of c's king;
-// attacked[c]: every square c attacks (what is_attacked(square, c) says).
+// attacked[c]: every square c attacks (what is_attacked(square, c) says);
+// by_kind[c][kind - KNIGHT]: the squares c's knights, bishops, rooks, queens
+// attack.
 struct EVAL_ATTACKS {
     KING_ZONE_HITS zone[2];
     BITBOARD attacked[2];
+    BITBOARD by_kind[2][4];
 };
 void eval_attacks_begin(EVAL_ATTACKS *a);  // the zones, and the pawns' and kings' attacks
 // The knight, bishop, rook and queen sums of color c (as eval_knights ...
 // give them), noting the pieces' attacks in `a`.
 void eval_piece_pass(int c, EVAL_ATTACKS *a, int16_t kinds[4]);
+// The threats of color c, counted term by term (the threat row's order) from
+// the attacks both colors' piece passes noted in `a`.
+void eval_threat_counts(int c, const EVAL_ATTACKS *a, int counts[THREAT_TERMS]);
 
 // Replaces the cache with `entries` zero-filled entries (at least one). On a
 // failed allocation the old cache stays and false is returned.

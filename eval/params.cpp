@@ -166,6 +166,10 @@ int16_t king_danger[32];
 int16_t king_pawns[2][8];
 int16_t king_files[2];
 int16_t passer_kings[2][8];
+// Threats: nothing counts while the row is all 0.
+int16_t threats[2][THREAT_TERMS][2];
+uint64_t threat_pair[2][THREAT_TERMS];
+bool eval_threats_on = false;
 
 // The numbered table:
 //   0 piece_value 7           9 seventh_rank 2       18 (unread) 2
@@ -190,6 +194,8 @@ int16_t passer_kings[2][8];
 // and the search rows after those:
 //  42 history_malus          43 time_rule 2          44 check_extension
 //  45 improving_rule 3     46 history_rule 4       47 null_move_eval 2
+// and the evaluation rows after those (EVAL_ROW_THREATS on):
+//     threats 28x2
 EVAL_PARAM eval_params[EVAL_PARAM_ROWS + 1] = {
     {piece_value, 1, 7, 0},
     {&piece_square[0][0][0], 2, 6, 64},
@@ -239,9 +245,10 @@ EVAL_PARAM eval_params[EVAL_PARAM_ROWS + 1] = {
     {improving_rule, 1, 3, 0},
     {history_rule, 1, 4, 0},
     {null_move_eval, 1, 2, 0},
+    {&threats[0][0][0], 2, 2 * THREAT_TERMS, 2},
     {nullptr, 0, 0, 0},
 };
-static_assert(EVAL_PARAM_NULL_MOVE_EVAL + 1 == EVAL_PARAM_ROWS, "the table's last row");
+static_assert(EVAL_ROW_THREATS + 1 == EVAL_PARAM_ROWS, "the table's last row");
 
 static int32_t eval_param_cells(const EVAL_PARAM *row) {
     if (row->dims == 0) return 1;
@@ -275,7 +282,14 @@ void eval_params_changed() {
     for (int row = EVAL_ROW_KING_DANGER; row <= EVAL_ROW_PASSER_KINGS && !beyond; row++)
         for (int32_t i = 0; i < eval_param_cells(&eval_params[row]); i++)
             if (eval_params[row].values[i]) beyond = true;
-    eval_rows_beyond_design = beyond;
+    eval_threats_on = false;
+    for (int side = 0; side < 2; side++)
+        for (int t = 0; t < THREAT_TERMS; t++) {
+            const int16_t *cell = threats[side][t];
+            threat_pair[side][t] = (uint64_t)(uint16_t)cell[0] | (uint64_t)(uint16_t)cell[1] << 32;
+            if (cell[0] || cell[1]) eval_threats_on = true;
+        }
+    eval_rows_beyond_design = beyond || eval_threats_on;
     eval_cache_clear();
     pawn_hash_clear();
 }

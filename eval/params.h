@@ -32,7 +32,9 @@ enum {
     EVAL_PARAM_IMPROVING = EVAL_PARAM_CHECK_EXTENSION + 1,
     EVAL_PARAM_HISTORY_RULE = EVAL_PARAM_IMPROVING + 1,
     EVAL_PARAM_NULL_MOVE_EVAL = EVAL_PARAM_HISTORY_RULE + 1,
-    EVAL_PARAM_ROWS = EVAL_PARAM_NULL_MOVE_EVAL + 1,
+    // Evaluation rows after them.
+    EVAL_ROW_THREATS = EVAL_PARAM_NULL_MOVE_EVAL + 1,
+    EVAL_PARAM_ROWS = EVAL_ROW_THREATS + 1,
     EVAL_PARAM_DESIGN_ROWS = 25
 };
 
@@ -165,8 +167,45 @@ extern int16_t king_pawns[2][8];
 extern int16_t king_files[2];
 extern int16_t passer_kings[2][8];
 
+// Threat row (EVAL_ROW_THREATS), all 0 by default; second instance only.
+// threats[0]: the side to move's threats, threats[1]: the other side's (what
+// the quiet positions of a fit hold is mostly the latter: the side to move's
+// would be taken). Each term counts for the attacking color, one
+// [middle game, end game] pair of cells per term:
+//   THREAT_BY_PAWN + 0..3   an enemy knight, bishop, rook, queen attacked by an own pawn
+//   THREAT_MINOR_ON_ROOK    an enemy rook attacked by an own knight or bishop
+//   THREAT_MINOR_ON_QUEEN   an enemy queen, likewise
+//   THREAT_ROOK_ON_QUEEN    an enemy queen attacked by an own rook
+//   THREAT_HANGING + kind   an enemy pawn..queen attacked and not defended
+//   THREAT_PAWN_PUSH        an enemy piece (knight to queen) not yet attacked by
+//                           an own pawn that a pawn push (one or two squares)
+//                           to a square safe from it would attack; the square
+//                           is empty, no enemy pawn attacks it, and it is
+//                           defended or not attacked at all
+//   THREAT_TO_MOVE          the side to move has a threat by pawn, minor or
+//                           rook as above, or a hanging piece to take (0 or 1;
+//                           threats[1]'s cells are read by no position)
+enum {
+    THREAT_BY_PAWN = 0,
+    THREAT_MINOR_ON_ROOK = THREAT_BY_PAWN + 4,
+    THREAT_MINOR_ON_QUEEN,
+    THREAT_ROOK_ON_QUEEN,
+    THREAT_HANGING,
+    THREAT_PAWN_PUSH = THREAT_HANGING + 5,
+    THREAT_TO_MOVE,
+    THREAT_TERMS
+};
+extern int16_t threats[2][THREAT_TERMS][2];
+// Derived by eval_params_changed: each term's pair as a piece_pair holds its
+// halves (middle game low, end game high).
+extern uint64_t threat_pair[2][THREAT_TERMS];
+
+// Set by eval_params_changed: any threat cell is not 0 (the second instance
+// looks for threats only then).
+extern bool eval_threats_on;
+
 // Set by eval_params_changed: the end-game rows hold other than the design's
-// values, or a king or passed-pawn row is not all 0, so the evaluation takes
+// values, or a king, passed-pawn or threat row is not all 0, so the evaluation takes
 // its second instance.
 extern bool eval_rows_beyond_design;
 

@@ -242,6 +242,13 @@ TEST_F(EvalKingRows, ThePiecePassNotesThePlainAttacks) {
                     if (kind >= ROOK && (plain & (board.piece_bb[ROOK] | board.piece_bb[QUEEN]) & board.color_bb[c ^ 1]))
                         seen_through++;
                 }
+            // Each kind's own set, for the threat row.
+            for (int kind = KNIGHT; kind <= QUEEN; kind++) {
+                BITBOARD plain = 0;
+                for (BITBOARD b = board.piece_bb[kind] & board.color_bb[c]; b; b &= b - 1)
+                    plain |= piece_attacks(kind, first_bit(b));
+                EXPECT_EQ(a.by_kind[c][kind - KNIGHT], plain) << fen << " kind " << kind;
+            }
             EXPECT_EQ(a.zone[c].zone, z.zone) << fen;
             EXPECT_EQ(a.zone[c].hit, z.hit) << fen;
             EXPECT_EQ(a.zone[c].attackers, z.attackers) << fen;

@@ -161,3 +161,24 @@ TEST_F(EvalSymmetry, HoldsWithTheKingRows) {
     eval_param_set_copy(eval_params, saved);
     eval_param_set_free(saved);
 }
+
+// The threat row treats both colors alike, the side to move's cell too.
+TEST_F(EvalSymmetry, HoldsWithTheThreatRow) {
+    EVAL_PARAM *saved = eval_param_set_make();
+    ASSERT_NE(saved, nullptr);
+    eval_param_set_copy(saved, eval_params);
+    for (int side = 0; side < 2; side++)
+        for (int t = 0; t < THREAT_TERMS; t++) {
+            threats[side][t][0] = (int16_t)(9 * t - 31 + side * 13);
+            threats[side][t][1] = (int16_t)(47 - 5 * t - side * 7);
+        }
+    eval_params_changed();
+    uint64_t seed = 57;
+    for (const char *fen : SYMMETRY_FENS) {
+        set_position(fen);
+        SCOPED_TRACE(fen);
+        walk_and_check(&seed, 40);
+    }
+    eval_param_set_copy(eval_params, saved);
+    eval_param_set_free(saved);
+}
