@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -17,26 +18,17 @@
 #include "eval/king.h"
 #include "eval/params.h"
 #include "eval/pawns.h"
+#include "param_check.h"
+#include "walks.h"
 
 static void setup(const char *fen) {
     set_position(fen);
     pawn_evaluate();
 }
 
-// Keeps the rows' cells and puts them back at the end of each test.
-class EvalKingRows : public testing::Test {
+// The rows' cells are put back at the end of each test.
+class EvalKingRows : public SavedParamsTest {
   protected:
-    EVAL_PARAM *saved = nullptr;
-    void SetUp() override {
-        saved = eval_param_set_make();
-        ASSERT_NE(saved, nullptr);
-        eval_param_set_copy(saved, eval_params);
-    }
-    void TearDown() override {
-        eval_param_set_copy(eval_params, saved);
-        eval_param_set_free(saved);
-        set_position(nullptr);
-    }
     static void zero_row(int row) {
         const EVAL_PARAM &p = eval_params[row];
         int cells = p.dims == 0 ? 1 : p.dims == 1 ? p.size1 : p.size1 * p.size2;
@@ -58,23 +50,11 @@ static void walk_positions(const std::function<void()> &visit) {
         "2r3k1/2r2ppp/8/3b4/2Q5/8/2R2PPP/2R1q1K1 w - - 0 1",
         "6k1/5pp1/4q2p/3b4/8/1B3Q2/3R1PPP/3R2K1 b - - 0 1",
     };
-    uint64_t state = 4242;
-    for (const char *fen : fens)
-        for (int game = 0; game < 8; game++) {
-            set_position(fen);
-            for (int ply = 0; ply < 60; ply++) {
-                eval_cache_clear();
-                pawn_evaluate();
-                visit();
-                MOVE list[MAX_MOVES];
-                MOVE *end = gen_moves(list);
-                int n = (int)(end - list);
-                bool moved = false;
-                state = state * 6364136223846793005ULL + 1442695040888963407ULL;
-                for (int k = 0; k < n && !moved; k++) moved = make_move(list[((state >> 33) + k) % n]) != 0;
-                if (!moved) break;
-            }
-        }
+    random_walks(fens, (int)std::size(fens), 8, 60, 4242, [&] {
+        eval_cache_clear();
+        pawn_evaluate();
+        visit();
+    });
 }
 
 static std::vector<VALUE> walk_values() {

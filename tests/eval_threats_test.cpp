@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "board/attacks.h"
@@ -16,22 +17,11 @@
 #include "eval/eval.h"
 #include "eval/params.h"
 #include "eval/pawns.h"
+#include "param_check.h"
+#include "walks.h"
 
-// Keeps the table's cells and puts them back at the end of each test.
-class EvalThreats : public testing::Test {
-  protected:
-    EVAL_PARAM *saved = nullptr;
-    void SetUp() override {
-        saved = eval_param_set_make();
-        ASSERT_NE(saved, nullptr);
-        eval_param_set_copy(saved, eval_params);
-    }
-    void TearDown() override {
-        eval_param_set_copy(eval_params, saved);
-        eval_param_set_free(saved);
-        set_position(nullptr);
-    }
-};
+// The table's cells are put back at the end of each test.
+class EvalThreats : public SavedParamsTest {};
 
 // The counts of color c for the board as it stands, through both piece passes.
 static void counts_of(int c, int counts[THREAT_TERMS]) {
@@ -135,30 +125,19 @@ TEST_F(EvalThreats, CountsAgreeWithTheRulesSquareBySquare) {
         "2r3k1/2r2ppp/8/3b4/2Q5/8/2R2PPP/2R1q1K1 w - - 0 1",
         "rnbqkbnr/pp3ppp/8/2ppp3/3PPP2/8/PPP3PP/RNBQKBNR b KQkq - 0 4",
     };
-    uint64_t state = 777;
     int checked = 0, pushes = 0, to_move = 0;
-    for (const char *fen : fens)
-        for (int game = 0; game < 6; game++) {
-            set_position(fen);
-            for (int ply = 0; ply < 50; ply++) {
-                for (int c = WHITE; c <= BLACK; c++) {
-                    int got[THREAT_TERMS], want[THREAT_TERMS];
-                    counts_of(c, got);
-                    counts_by_hand(c, want);
-                    ASSERT_EQ(counts_text(got), counts_text(want)) << board_text(&board) << " color " << c;
-                    pushes += got[THREAT_PAWN_PUSH];
-                    to_move += got[THREAT_TO_MOVE];
-                    checked++;
-                }
-                MOVE list[MAX_MOVES];
-                MOVE *end = gen_moves(list);
-                int n = (int)(end - list);
-                bool moved = false;
-                state = state * 6364136223846793005ULL + 1442695040888963407ULL;
-                for (int k = 0; k < n && !moved; k++) moved = make_move(list[((state >> 33) + k) % n]) != 0;
-                if (!moved) break;
-            }
+    random_walks(fens, (int)std::size(fens), 6, 50, 777, [&] {
+        if (HasFailure()) return;  // the first disagreement is enough
+        for (int c = WHITE; c <= BLACK; c++) {
+            int got[THREAT_TERMS], want[THREAT_TERMS];
+            counts_of(c, got);
+            counts_by_hand(c, want);
+            EXPECT_EQ(counts_text(got), counts_text(want)) << board_text(&board) << " color " << c;
+            pushes += got[THREAT_PAWN_PUSH];
+            to_move += got[THREAT_TO_MOVE];
+            checked++;
         }
+    });
     // The walks must reach the rarer terms, or the agreement says little.
     EXPECT_GT(checked, 1000);
     EXPECT_GT(pushes, 20);

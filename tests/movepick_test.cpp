@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "search/hash.h"
 #include "search/movepick.h"
 #include "search/search.h"
+#include "walks.h"
 
 static int sq(const char *name) { return (name[0] - 'a') + 8 * (name[1] - '1'); }
 // "e2e4", with an optional promotion letter: "b7b8q".
@@ -344,21 +346,7 @@ static void exchange_walks(VISIT visit) {
         "1k1r3r/pp2qpp1/2n1bn1p/2bpp3/4P3/2NP1NPB/PPPQ1P1P/1K1R3R w - - 0 1",
         "8/P1p5/1P6/8/8/7k/8/R6K w - - 0 1",
     };
-    uint64_t state = 2024;
-    for (const char *fen : fens)
-        for (int game = 0; game < 6; game++) {
-            set_position(fen);
-            for (int ply = 0; ply < 50; ply++) {
-                visit();
-                MOVE list[MAX_MOVES];
-                MOVE *end = gen_moves(list);
-                int n = (int)(end - list);
-                bool moved = false;
-                state = state * 6364136223846793005ULL + 1442695040888963407ULL;
-                for (int k = 0; k < n && !moved; k++) moved = make_move(list[((state >> 33) + k) % n]) != 0;
-                if (!moved) break;
-            }
-        }
+    random_walks(fens, (int)std::size(fens), 6, 50, 2024, visit);
     set_position(nullptr);
 }
 
@@ -455,8 +443,7 @@ TEST_F(Picker, PicksAsAPlainScanOnWalks) {
     uint64_t state = 7;
     exchange_walks([&] {
         for (int i = 0; i < 4096; i++) {
-            state = state * 6364136223846793005ULL + 1442695040888963407ULL;
-            history[board.side_to_move][i] = (uint32_t)(state >> 58);  // 0..63
+            history[board.side_to_move][i] = (uint32_t)(walk_random(&state) >> 25);  // 0..63
         }
         history_max = 63;
         SEARCH_BLOCK *sb = node(STAGE_GENERATE);
@@ -527,8 +514,11 @@ TEST_F(Picker, MoveStatisticsRiseFallAndStayBounded) {
     EXPECT_GT(stat_history[WHITE][mv("e4e5") & 4095], STAT_LIMIT * 9 / 10);
     std::vector<MOVE> moves = drain(fresh());
     int e5 = score_in(moves, mv("e4e5"));
-    for (MOVE m : moves)
-        if ((m & MOVE_MASK) != mv("e4e5") && (m & MOVE_MASK) != mv("e4d5")) EXPECT_LT(score_of(m), e5);
+    for (MOVE m : moves) {
+        if ((m & MOVE_MASK) != mv("e4e5") && (m & MOVE_MASK) != mv("e4d5")) {
+            EXPECT_LT(score_of(m), e5);
+        }
+    }
 
     // A quiet move into the enemy's attack stays behind one that loses
     // nothing, however good its statistics.

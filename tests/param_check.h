@@ -40,6 +40,22 @@ inline int full_evalparam_row(const std::string &line) {
     return row;
 }
 
+// Keeps the live table's cells and puts them back after each test.
+class SavedParamsTest : public testing::Test {
+  protected:
+    EVAL_PARAM *saved = nullptr;
+    void SetUp() override {
+        saved = eval_param_set_make();
+        ASSERT_NE(saved, nullptr);
+        eval_param_set_copy(saved, eval_params);
+    }
+    void TearDown() override {
+        eval_param_set_copy(eval_params, saved);
+        eval_param_set_free(saved);
+        set_position(nullptr);
+    }
+};
+
 class DefaultParamsTest : public testing::Test {
   protected:
     EVAL_PARAM *defaults = nullptr;
