@@ -15,6 +15,9 @@
 # 4. Plays the first moves of a timed game (1 minute each), both sides with
 #    each book and with none, refereed by bench/book_clock.py as a GUI would,
 #    and prints the time of White's moves against the engine's soft limit.
+#
+# Takes about 55 seconds; needs python3, /usr/bin/time and Debian's polyglot
+# (installed when missing) and, for GNU Chess's book, gnuchess-book.
 set -euo pipefail
 
 ROOT=$(cd "$(dirname "$0")/.." && pwd)

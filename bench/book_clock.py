@@ -6,6 +6,9 @@
 #   book_clock.py vek workdir white_book black_book plies base_ms [show]
 #
 # A book of "-" is none; with "show" every line both engines print is listed.
+#
+# Run by bench/book.sh; a game of `plies` moves at `base_ms` a side, a minute
+# or two. Needs python3.
 import queue, re, subprocess, sys, threading, time
 
 def engine(cmd, cwd, setup):

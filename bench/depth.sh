@@ -8,6 +8,8 @@
 # the depth finished, the time and the nodes. Prints per engine (A, B) the
 # moves counted, the median and mean depth and the nodes per second over all
 # those moves. Moves from the book or answered in under 10 ms are left out.
+#
+# Takes a second for a 400-game match directory; needs awk and sort only.
 set -euo pipefail
 dir=${1:?usage: bench/depth.sh MATCH_DIR}
 for who in A B; do

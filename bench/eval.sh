@@ -2,6 +2,8 @@
 # Evaluation speed: evaluations per second over bench/eval_positions.fen with
 # the evaluation cache off (and once more with the pawn hash off as well).
 # Usage: bench/eval.sh [repeats per position [parameter file]]   (run from anywhere)
+#
+# Takes about 4 seconds with the release build made; needs g++ and cmake.
 set -e
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build/bench-release"

@@ -1,6 +1,7 @@
 // Evaluation speed: evaluations per second over the positions of a FEN file,
 // with the evaluation cache emptied before every call so each one is computed.
 // Built and run by bench/eval.sh.
+// Takes seconds (bench/eval.sh times it); needs the engine's library only.
 #include <chrono>
 #include <cstdio>
 #include <cstring>

@@ -21,6 +21,11 @@
 # THREATS_ONLY=0 fits every cell, as the fits before the threat row did (the
 # evaluation shipped before it: EVERY=2 THREATS_ONLY=0 and START the set
 # `bench/strong.sh make` writes from params/tuned.ini).
+#
+# Takes about 30 minutes from nothing (positions 1, labels 27 at four
+# engines, fit under 2), about 3 with the labels kept; THREATS_ONLY=0
+# EVERY=2 about 22 (labels 13, fit 8). Needs Debian's stockfish and pgn-extract (installed when
+# missing), python3, the shared data and LABEL_WORKERS + 2 cores.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)

@@ -13,6 +13,10 @@
 # `vek-fit fit` fits K, then every cell the evaluation reads, holding out the
 # positions of every tenth game. Work files go to ${WORK:-build/fit}.
 # POSITIONS_ONLY=1 stops after the positions (for bench/fit-labels.sh).
+#
+# Takes under five minutes (274 s on three workers: a minute of extraction,
+# three rounds of fitting); work files 23 MB. Needs Debian's pgn-extract
+# (installed when missing), the shared data and three cores.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)

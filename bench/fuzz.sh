@@ -13,6 +13,10 @@
 # must give the same games, and the book commands. Corpora,
 # logs and failing inputs stay under build/fuzz/ (work/, logs/, artifacts/);
 # a failing input belongs in tests/fuzz/regressions/ with the fix.
+#
+# Takes the given seconds (900) plus a build of a few minutes, on
+# workers x targets cores (6). Needs clang and libclang-rt-dev (installed
+# when missing).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD

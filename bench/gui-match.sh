@@ -47,6 +47,10 @@
 #
 # Packages it needs (xboard, xvfb, fairymax, polyglot, xdotool) are installed with
 # apt-get when they are missing.
+#
+# Takes about ten minutes with the defaults (four runs of four games at
+# 0:10 + 0.1 s, each bounded by -T). Needs Debian's xboard, xvfb, xdotool,
+# polyglot and fairymax (installed when missing).
 
 set -u
 

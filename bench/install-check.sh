@@ -5,6 +5,9 @@
 # (bench included, about half a minute), then uninstalls.
 #
 #   bench/install-check.sh
+#
+# Takes about 12 seconds; needs cmake, g++, git, and groff and man
+# (groff-base, man-db) for the page's checks (skipped without them).
 set -euo pipefail
 
 ROOT=$(cd "$(dirname "$0")/.." && pwd)

@@ -3,6 +3,9 @@
 # flood of isready lines written at once; every readyok is timed from the
 # flood. VEK beside stockfish (Debian's package, installed when missing), in
 # one run. Usage: bench/isready-flood.sh [lines ...]   default: 1000 10000
+#
+# Takes about 3 seconds; needs g++ and Debian's stockfish (installed
+# when missing).
 set -e
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build/bench-release"

@@ -26,6 +26,11 @@
 # can be printed again for a running match with `bench/match.sh -r DIR`.
 # Stopping the script (Ctrl-C, kill) stops the games in flight and their
 # engines, and prints the summary of the games played.
+#
+# Takes about 30 s a game at 10+0.1, 16 s at 5+0.05, 8 s at 2+0.05, shared
+# among PARALLEL cores: the default 400 games 8 at a time about 25 minutes.
+# Needs the shared engine games, cmake and g++ (VEK and its referee are
+# built), and the Debian engine it names (installed when missing).
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)

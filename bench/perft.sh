@@ -9,6 +9,9 @@
 # load. Prints every run, then each engine's best nodes per second and the
 # ratio VEK / stockfish. Stockfish counts the last ply without making the
 # moves; VEK makes and takes back every leaf move.
+#
+# Takes about 15 seconds for the default three rounds; needs Debian's
+# stockfish (installed when missing).
 set -euo pipefail
 
 ROUNDS=${1:-3}

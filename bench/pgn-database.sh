@@ -21,6 +21,9 @@
 #    a VEK that has the file open, beside pgn-extract --selectonly, -Tp and -Tr
 #    on the same file.
 # Prints one line per check and the figures; exits 1 when a check fails.
+#
+# Takes about 15 seconds; needs Debian's pgn-extract (installed when
+# missing) and the shared engine games.
 set -euo pipefail
 
 ROOT=$(cd "$(dirname "$0")/.." && pwd)

@@ -13,6 +13,9 @@
 # pgn-extract reads what VEK wrote and must find every game and no error;
 # and a file past 2 GiB (two short games around 2.3 GB of blank lines and a
 # third after them) loads its third game by a seek past the 2 GiB mark.
+#
+# Takes about 11 seconds; needs Debian's pgn-extract (installed when missing)
+# and /usr/bin/time.
 set -euo pipefail
 
 ROOT=$(cd "$(dirname "$0")/.." && pwd)

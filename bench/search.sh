@@ -7,6 +7,9 @@
 # console and ethereal's built-in benchmark, and prints both node totals, both
 # rates and the ratio VEK / ethereal. ethereal is a single-threaded engine with
 # a hand-written evaluation, a fair reference for the node rate.
+#
+# Takes about 16 seconds; needs Debian's ethereal-chess (installed when
+# missing).
 set -euo pipefail
 
 ROOT=$(cd "$(dirname "$0")/.." && pwd)

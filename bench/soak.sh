@@ -12,6 +12,10 @@
 # bench/match.sh), the games shared out among them. -n 0 or -m 0 skips a part.
 # Matches, sanitizer logs and the summary stay in DIR (default
 # build/soak/<date>). Exit status 0 only when every game ended without a fault.
+#
+# Takes about two and a half hours with the defaults (1000 fast games, then 100 with
+# the sanitizers), 2 cores. Needs Debian's fairymax and phalanx (installed
+# when missing) and the shared engine games.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)

@@ -15,6 +15,10 @@
 # second of search). Each screening match plays one change against the set
 # without it; matches go under build/matches/ (bench/match.sh). JOBS sets the
 # games played at a time (default 2).
+#
+# Takes seconds for `make`; `screen` plays 2100 games, about five hours at
+# JOBS=2; `confirm` 600 games at 10 s + 0.1 s, about two and a half hours. Needs what
+# bench/match.sh needs (phalanx, gnuchess from Debian) and the shared data.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -90,7 +94,7 @@ screen)
     "$root/bench/match.sh" -n 100 -j "$jobs" -t 2+0.05 vek:"$s/strong.ini" phalanx
     # Later rows, 200 games each at 5 s + 0.05 s against the set: the history
     # malus, the time rule, IID at PV nodes of 4 plies and more; then the last
-    # two together at 10 s + 0.1 s. None was kept (see the README).
+    # two together at 10 s + 0.1 s. None was kept (see doc/strength.md).
     make_set "$s/malus.ini" "evalparam 42 100"
     make_set "$s/time.ini" "evalparam 43  50 130"
     make_set "$s/iid.ini" "evalparam 32  4 0"

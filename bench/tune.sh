@@ -11,6 +11,9 @@
 #    best after the run and the time per iteration, and keeps the printed set.
 # 3. Whether the printed set changes play: the `bench` node count with the
 #    default parameters and after `source` of the tuned set.
+#
+# Takes about 83 seconds with the default 40 iterations; needs g++ and cmake
+# only.
 set -euo pipefail
 
 ROOT=$(cd "$(dirname "$0")/.." && pwd)

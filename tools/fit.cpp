@@ -27,6 +27,9 @@
 // A * sigmoid(score / S) + (1 - A) * result, S = --label-scale (default 174,
 // the usual 400 / ln 10: 100 centipawns count as 64%), and lines without a
 // score are left out.
+// `extract` takes about a minute for the shared games, `fit` a few minutes
+// (about three for 246,225 positions, three rounds on three workers); needs
+// nothing beyond the engine's library. bench/fit.sh runs both.
 #include <sys/wait.h>
 #include <unistd.h>
 

@@ -4,6 +4,9 @@
 # 64-bit little-endian words beginning with 0x9D39247E33776D41.
 #
 #   tools/polyglot-randoms.sh [path/to/polyglot [output.cpp]]
+#
+# Takes a second; needs Debian's polyglot (installed when missing) and
+# python3.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bin=${1:-}

@@ -21,6 +21,8 @@
 //   result 1-0 mate plies 87 white NAME black NAME fault none
 // where fault names what went wrong (none, illegal-move, time-forfeit, crash,
 // no-answer, refused-move) and whose it was.
+// One game at a time, as long as the game; needs nothing beyond the engine's
+// library. bench/match.sh runs one per game.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
