@@ -132,7 +132,7 @@ TEST(PgnOpen, TagsCaseLengthQuotesAndFen) {
     EXPECT_STREQ(g.Event, "Tags");  // not the lower-case "event"
     EXPECT_STREQ(g.Site, "A site = with an equals sign");
     EXPECT_STREQ(g.Date, "");  // a tag line without quotes is ignored
-    EXPECT_STREQ(g.White, "An unclosed value");
+    EXPECT_STREQ(g.White, "");  // a value without its closing quote is left out, not guessed
     EXPECT_STREQ(g.Black, "Blank before the name");
     std::string round;
     while (round.size() < 140) round += "1234567890";

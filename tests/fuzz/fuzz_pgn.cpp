@@ -10,7 +10,14 @@
 #include "base/clock.h"
 #include "pgn_check.h"
 
+// Each process of the fuzzer (every worker of -fork and -jobs is one) writes
+// its files in a folder of its own, removed when the process ends.
 static std::string work_dir;
+
+static void remove_work_dir() {
+    for (const char *name : {"in.pgn", "out.pgn", "book.bin"}) remove((work_dir + "/" + name).c_str());
+    rmdir(work_dir.c_str());
+}
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     // The commands' messages go nowhere; the fuzzer's own report goes to standard error.
@@ -23,6 +30,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     char dir[] = "/tmp/vek-fuzz-pgn-XXXXXX";
     if (!mkdtemp(dir)) abort();
     work_dir = dir;
+    atexit(remove_work_dir);
     return 0;
 }
 
