@@ -13,6 +13,12 @@
 //
 // Both passes and the replay read lines whole, however long; a move-text line
 // of more than a mebibyte is handed out in pieces cut between two tokens.
+//
+// Tags are read by one routine everywhere: a tag line that is not made of
+// [Name "value"] tags keeps the tags before its fault, and a name repeated in
+// one header keeps its last value. The counting pass counts what it leaves
+// out (zero bytes, tag lines that do not read, repeated names), and `open`
+// says it once a file.
 
 #include <cstddef>
 #include <cstdint>
