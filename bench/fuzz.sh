@@ -5,12 +5,15 @@
 #
 #   bench/fuzz.sh [seconds [workers [targets]]]
 #       default: 900 seconds, 2 workers each, "fuzz_position fuzz_dispatch fuzz_pgn"
+#   RUNS=1000000 bench/fuzz.sh 7200 2 fuzz_pgn
+#       ends each target after that many executions, or at the time limit
 #
 # fuzz_position feeds bytes to set_position and walks every move two plies deep
 # with the board checked after each step; fuzz_dispatch feeds lines to the main
 # loop in every mode, with every search bounded by a node ceiling; fuzz_pgn
 # feeds bytes as a PGN file to open, load, save, a second open and load that
-# must give the same games, and the book commands. Corpora,
+# must give the same games with the same tags, and the book commands; each of
+# its processes writes its files in a folder of its own. Corpora,
 # logs and failing inputs stay under build/fuzz/ (work/, logs/, artifacts/);
 # a failing input belongs in tests/fuzz/regressions/ with the fix.
 #
@@ -23,6 +26,7 @@ root=$PWD
 seconds=${1:-900}
 workers=${2:-2}
 targets=${3:-fuzz_position fuzz_dispatch fuzz_pgn}
+runs=${RUNS:+-runs=$RUNS}
 
 if ! command -v clang++ >/dev/null || ! ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1; then
     sudo=""; [ "$(id -u)" -ne 0 ] && sudo=sudo
@@ -44,7 +48,7 @@ for target in $targets; do
     mkdir -p "$work/corpus" "$work/run" build/fuzz/artifacts/$target build/fuzz/logs
     # The engine writes nothing here, but a stray file would land in run/.
     (cd "$work/run" && exec "$root/build/fuzz/tests/fuzz/$target" \
-        -fork="$workers" -max_total_time="$seconds" -max_len="${max_len[$target]}" -timeout=30 \
+        -fork="$workers" -max_total_time="$seconds" $runs -max_len="${max_len[$target]}" -timeout=30 \
         -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1 -rss_limit_mb=4096 \
         -artifact_prefix="$root/build/fuzz/artifacts/$target/" ${options[$target]} \
         "$root/$work/corpus" "$root/tests/fuzz/seeds/${seeds[$target]}" "$root/tests/fuzz/regressions/${seeds[$target]}" \

@@ -14,14 +14,16 @@
 #include "pgn/pgn.h"
 
 // Tags of the loaded game, in file order: names and values side by side in
-// one text buffer. A header larger than the buffer keeps its first tags. A
-// tag line reaches the loader in one piece of at most a mebibyte.
-enum { GAME_TAGS_MAX = 256, GAME_TAG_TEXT_SIZE = 1 << 21 };
+// one text buffer. A header larger than the buffer keeps its first tags and
+// counts the others as left out. A tag line reaches the loader in one piece
+// of at most a mebibyte.
+enum { GAME_TAG_TEXT_SIZE = 1 << 21 };
 
 struct LOADED_GAME {
     int active;   // the tags belong to the game on the board
     int partial;  // the load stopped at a move it could not play
     int tag_count;
+    int left_out;  // tags the header had no room for
     size_t tag_name[GAME_TAGS_MAX];   // offsets into text
     size_t tag_value[GAME_TAGS_MAX];
     size_t text_used;
@@ -53,30 +55,37 @@ static int game_add_text(const char *text, size_t n, size_t *at) {
     return 1;
 }
 
-// A tag line: the name is the first word after '[', the value runs from the
-// first double quote to the next one that is not escaped (or to the end of
-// the line), with \" and \\ read as the characters they stand for. Lines
-// without a double quote hold no tag.
-static void game_read_tag_line(const char *line) {
-    const char *quote = strchr(line, '"');
-    if (!quote || reading.tag_count >= GAME_TAGS_MAX) return;
-    const char *name = line + 1;
-    while (*name == ' ' || *name == '=') name++;
-    size_t name_length = 0;
-    while (name + name_length < quote && name[name_length] != ' ' && name[name_length] != '=') name_length++;
-    if (name_length == 0) return;
+// A tag of a header being read. A name met again keeps its first place and
+// takes the new value, as `open` records the last value of each name.
+static void game_read_tag(void *, const PGN_TAG *tag) {
     static char value[GAME_TAG_TEXT_SIZE];
-    size_t n = 0;
-    for (const char *p = quote + 1; *p && *p != '"' && n < sizeof value - 1; p++) {
-        if (*p == '\\' && (p[1] == '"' || p[1] == '\\')) p++;
-        value[n++] = *p;
+    size_t n = pgn_tag_value(tag, value, sizeof value);
+    if (n >= sizeof value) n = sizeof value - 1;
+    int i = 0;
+    while (i < reading.tag_count && !pgn_tag_is(tag, reading.text + reading.tag_name[i])) i++;
+    if (i < reading.tag_count) {
+        char *old = reading.text + reading.tag_value[i];
+        size_t at;
+        if (n <= strlen(old)) {
+            memcpy(old, value, n);
+            old[n] = 0;
+        } else if (game_add_text(value, n, &at)) {
+            reading.tag_value[i] = at;
+        } else {
+            // No room for the new value: the tag goes, rather than keep a value the file replaced.
+            memmove(reading.tag_name + i, reading.tag_name + i + 1, sizeof(size_t) * (size_t)(reading.tag_count - i - 1));
+            memmove(reading.tag_value + i, reading.tag_value + i + 1, sizeof(size_t) * (size_t)(reading.tag_count - i - 1));
+            reading.tag_count--;
+            reading.left_out++;
+        }
+        return;
     }
-    // An unclosed value runs to the line's end, without a closing bracket.
-    if (!strchr(quote + 1, '"') && n > 0 && value[n - 1] == ']') n--;
     size_t name_at, value_at;
     size_t used = reading.text_used;
-    if (!game_add_text(name, name_length, &name_at) || !game_add_text(value, n, &value_at)) {
+    if (reading.tag_count >= GAME_TAGS_MAX || !game_add_text(tag->name, tag->name_length, &name_at) ||
+        !game_add_text(value, n, &value_at)) {
         reading.text_used = used;
+        reading.left_out++;
         return;
     }
     reading.tag_name[reading.tag_count] = name_at;
@@ -84,8 +93,15 @@ static void game_read_tag_line(const char *line) {
     reading.tag_count++;
 }
 
+// A tag line: its tags as pgn_read_tag_line reads them; a line that does not
+// read gives the tags before its fault (open counts such lines).
+static void game_read_tag_line(const char *line, size_t length) {
+    pgn_read_tag_line(line, length, game_read_tag, nullptr, nullptr);
+}
+
 int game_is_loaded() { return loaded.active; }
 int game_tag_count() { return loaded.active ? loaded.tag_count : 0; }
+int game_tags_left_out() { return loaded.active ? loaded.left_out : 0; }
 const char *game_tag_name(int i) { return loaded.text + loaded.tag_name[i]; }
 const char *game_tag_value(int i) { return loaded.text + loaded.tag_value[i]; }
 
@@ -99,6 +115,7 @@ void game_forget() {
     loaded.active = 0;
     loaded.partial = 0;
     loaded.tag_count = 0;
+    loaded.left_out = 0;
     loaded.text_used = 0;
     line.length = 0;
     line.start_key = board.hashkey;
@@ -285,6 +302,7 @@ static void game_print_tag(const char *name, const char *value) {
 
 void game_load(int number) {
     reading.tag_count = 0;
+    reading.left_out = 0;
     reading.text_used = 0;
     PGN_LOAD_CHECK check;
     check.tag_line = game_read_tag_line;
@@ -305,6 +323,9 @@ void game_load(int number) {
         record->plies = line.length;
 
     for (int i = 0; i < loaded.tag_count; i++) game_print_tag(game_tag_name(i), game_tag_value(i));
+    if (loaded.left_out)
+        print("Game %i: %i tags are left out: the header holds at most %i tags of %i bytes in all.\n", number,
+              loaded.left_out, (int)GAME_TAGS_MAX, (int)GAME_TAG_TEXT_SIZE);
     if (loaded.partial)
         print("Game %i partly loaded: move %i%s %s is %s; the game stops before it.\n", number, board.move_count,
               board.side_to_move == WHITE ? "." : "...", check.move_text, game_reason_text(check.reason));

@@ -21,8 +21,11 @@ int game_is_loaded();
 // 1 once the moves are no longer those loaded (cut, extended, or the load
 // stopped early), so that tags describing the moves no longer hold.
 int game_is_changed();
-// The tags read with the loaded game, in file order.
+// The tags read with the loaded game, in file order, each name once: a name
+// repeated in the header keeps its first place and its last value.
+enum { GAME_TAGS_MAX = 256 };
 int game_tag_count();
+int game_tags_left_out();  // tags of the header that did not fit
 const char *game_tag_name(int i);
 const char *game_tag_value(int i);
 // The value of the first tag of that name, nullptr when there is none.

@@ -43,6 +43,7 @@ struct PGN_READER {
     int64_t base;    // file position of data[0]
     int at_eof;      // the file has nothing more after data[end]
     int mid_line;    // the last piece handed out did not end its line
+    FILE *file;      // the file read: open reads a new file before it replaces pgn_file
 };
 
 struct PGN_PIECE {
@@ -54,7 +55,8 @@ struct PGN_PIECE {
 
 static PGN_READER pgn_reader;
 
-static int pgn_reader_reset(int64_t position) {
+static int pgn_reader_reset(FILE *file, int64_t position) {
+    pgn_reader.file = file;
     if (!pgn_reader.data) {
         pgn_reader.data = (char *)malloc(PGN_BUFFER_SIZE);
         if (!pgn_reader.data) return 0;
@@ -66,15 +68,16 @@ static int pgn_reader_reset(int64_t position) {
     return 1;
 }
 
-// Positions the reader at a file position, reusing the bytes it holds when
-// the position lies among them.
+// Positions the reader at a position of pgn_file, reusing the bytes it holds
+// when they are of that file and the position lies among them.
 static int pgn_reader_seek(int64_t position) {
-    if (pgn_reader.data && position >= pgn_reader.base && position <= pgn_reader.base + (int64_t)pgn_reader.end) {
+    if (pgn_reader.data && pgn_reader.file == pgn_file && position >= pgn_reader.base &&
+        position <= pgn_reader.base + (int64_t)pgn_reader.end) {
         pgn_reader.start = (size_t)(position - pgn_reader.base);
         pgn_reader.mid_line = 0;
         return 1;
     }
-    if (!pgn_reader_reset(position)) return 0;
+    if (!pgn_reader_reset(pgn_file, position)) return 0;
     return fseeko(pgn_file, (off_t)position, SEEK_SET) == 0;
 }
 
@@ -92,7 +95,7 @@ static int pgn_reader_fill() {
     }
     size_t room = PGN_BUFFER_SIZE - r.end;
     if (room == 0 || r.at_eof) return 0;
-    size_t n = fread(r.data + r.end, 1, room < PGN_CHUNK ? room : PGN_CHUNK, pgn_file);
+    size_t n = fread(r.data + r.end, 1, room < PGN_CHUNK ? room : PGN_CHUNK, r.file);
     r.end += n;
     if (n == 0) r.at_eof = 1;
     return n > 0;
@@ -311,31 +314,74 @@ static const struct {
     {"ECO", offsetof(GAME_RECORD, ECO), sizeof(GAME_RECORD::ECO)},
 };
 
-static int pgn_is_name_separator(char c) { return c == ' ' || c == '=' || c == '"'; }
+static int pgn_is_blank(char c) { return c == ' ' || c == '\t'; }
+static int pgn_is_name_char(char c) { return isalnum((unsigned char)c) || c == '_'; }
 
-// A tag line: the name is the first word after '[' (split at blank, '=' and
-// '"'), the value runs from the first '"' to the next one that is not
-// escaped, or the line's end.
-// Values longer than a field are cut to its 127 characters.
-static void pgn_read_tag(const char *line, GAME_RECORD *record) {
-    const char *quote = strchr(line, '"');
-    if (!quote) return;
-    const char *name = line + 1;
-    while (pgn_is_name_separator(*name)) name++;
-    size_t name_length = 0;
-    while (name[name_length] && !pgn_is_name_separator(name[name_length])) name_length++;
-    for (const auto &tag : PGN_TAG_FIELDS) {
-        if (strlen(tag.name) != name_length || memcmp(tag.name, name, name_length)) continue;
-        char *field = (char *)record + tag.field;
-        // \" and \\ stand for a double quote and a backslash of the value.
-        size_t n = 0;
-        for (const char *p = quote + 1; *p && *p != '"' && n < tag.size - 1; p++) {
-            if (*p == '\\' && (p[1] == '"' || p[1] == '\\')) p++;
-            field[n++] = *p;
+int pgn_read_tag_line(const char *text, size_t length, PGN_TAG_EACH each, void *context, int *tags) {
+    size_t i = 0;
+    int dummy;
+    if (!tags) tags = &dummy;
+    *tags = 0;
+    for (;;) {
+        while (i < length && pgn_is_blank(text[i])) i++;
+        if (i == length) return *tags > 0;
+        if (text[i++] != '[') return 0;
+        while (i < length && pgn_is_blank(text[i])) i++;
+        size_t name = i;
+        while (i < length && pgn_is_name_char(text[i])) i++;
+        size_t name_end = i;
+        while (i < length && (pgn_is_blank(text[i]) || text[i] == '=')) i++;
+        if (name_end == name || i == length || text[i] != '"') return 0;
+        size_t value = ++i;
+        for (; i < length && text[i] != '"'; i++) {
+            if (text[i] == 0) return 0;
+            if (text[i] == '\\' && i + 1 < length && (text[i + 1] == '"' || text[i + 1] == '\\')) i++;
         }
-        field[n] = 0;
+        if (i == length) return 0;  // the value runs to the line's end: no telling where it was meant to stop
+        size_t value_end = i++;
+        while (i < length && pgn_is_blank(text[i])) i++;
+        if (i == length || text[i] != ']') return 0;
+        i++;
+        PGN_TAG tag = {text + name, name_end - name, text + value, value_end - value};
+        if (each) each(context, &tag);
+        ++*tags;
+    }
+}
+
+size_t pgn_tag_value(const PGN_TAG *tag, char *out, size_t size) {
+    size_t n = 0;
+    for (size_t i = 0; i < tag->value_length; i++) {
+        char c = tag->value[i];
+        if (c == '\\' && i + 1 < tag->value_length && (tag->value[i + 1] == '"' || tag->value[i + 1] == '\\'))
+            c = tag->value[++i];
+        if (n + 1 < size) out[n] = c;
+        n++;
+    }
+    if (size) out[n < size ? n : size - 1] = 0;
+    return n;
+}
+
+int pgn_tag_is(const PGN_TAG *tag, const char *name) {
+    return strlen(name) == tag->name_length && !memcmp(name, tag->name, tag->name_length);
+}
+
+static int pgn_board_set;  // a FEN tag of the file set the board during open
+
+int pgn_open_set_board() { return pgn_board_set; }
+
+// A tag into the fields of a record; values longer than a field are cut to
+// what it holds. A name met again overwrites the value: the last one holds.
+static void pgn_record_tag(void *context, const PGN_TAG *tag) {
+    GAME_RECORD *record = (GAME_RECORD *)context;
+    for (const auto &t : PGN_TAG_FIELDS) {
+        if (!pgn_tag_is(tag, t.name)) continue;
+        char *field = (char *)record + t.field;
+        pgn_tag_value(tag, field, t.size);
         // The board follows the file's FEN tags as they are read.
-        if (!strcmp(tag.name, "FEN")) set_position(field);
+        if (!strcmp(t.name, "FEN")) {
+            set_position(field);
+            pgn_board_set = 1;
+        }
         return;
     }
 }
@@ -397,37 +443,68 @@ static int pgn_machine_step(PGN_MACHINE *m, const PGN_PIECE *piece) {
 // ---------------------------------------------------------------------------
 // open
 
-// A tag line as PGN writes one: '[', a name, a blank and a quoted value.
-static int pgn_is_tag_line(const char *text, size_t length) {
-    size_t i = 1;
-    while (i < length && text[i] == ' ') i++;
-    size_t name = i;
-    while (i < length && (isalnum((unsigned char)text[i]) || text[i] == '_')) i++;
-    if (i == name || i >= length || text[i] != ' ') return 0;
-    while (i < length && text[i] == ' ') i++;
-    return i < length && text[i] == '"';
+// What the counting pass met beside games: a line that began a game, a tag
+// or a move; and what the reader leaves out, each with the line it was
+// first met on: zero bytes (binary data), tag lines that do not read, and
+// tags whose name came before in the same header.
+struct PGN_NOTES {
+    int text_seen, tag_or_move_seen;
+    int64_t zero_bytes, zero_line;
+    int64_t bad_tag_lines, bad_tag_line;
+    int64_t repeats, repeat_line;
+};
+
+static PGN_NOTES pgn_notes;
+
+// The names of one header, as hashes, to find a name met again.
+enum { PGN_HEADER_NAMES_MAX = 512 };
+
+struct PGN_HEADER_NAMES {
+    int count;
+    int repeats;  // of the current line
+    uint64_t hash[PGN_HEADER_NAMES_MAX];
+};
+
+static void pgn_note_name(void *context, const PGN_TAG *tag) {
+    PGN_HEADER_NAMES *names = (PGN_HEADER_NAMES *)context;
+    uint64_t h = 14695981039346656037ull;
+    for (size_t i = 0; i < tag->name_length; i++) h = (h ^ (unsigned char)tag->name[i]) * 1099511628211ull;
+    for (int i = 0; i < names->count; i++)
+        if (names->hash[i] == h) {
+            names->repeats++;
+            return;
+        }
+    if (names->count < PGN_HEADER_NAMES_MAX) names->hash[names->count++] = h;
 }
 
-// What the last pass met beside games: a zero byte (no text file), a line
-// that began a game, a tag line or a move.
-static int pgn_binary_seen, pgn_text_seen, pgn_tag_or_move_seen;
+static void pgn_note(int64_t *count, int64_t *first_line, int64_t n, int64_t line) {
+    if (n <= 0) return;
+    if (*count == 0) *first_line = line;
+    *count += n;
+}
 
 // One pass over the file. Counting (records nullptr) returns the number of
-// games that end in a result marker; recording fills at most `capacity`
-// records with their offsets and tags. A game's offset is the position after
-// the last move-text line of the game before it, so that a load starts in
-// the state between games. Text with neither a tag line nor a move before
-// its result marker is no game (a binary file is full of such "games").
+// games that end in a result marker, and fills pgn_notes; recording fills at
+// most `capacity` records with their offsets and tags. A game's offset is the
+// position after the last move-text line of the game before it, so that a
+// load starts in the state between games. Text with neither a tag nor a move
+// before its result marker is no game (a binary file is full of such "games").
 static int64_t pgn_pass(GAME_RECORD *records, int64_t capacity) {
     PGN_MACHINE m = {PGN_BETWEEN, 0, {0, 0, 0}};
     PGN_PIECE piece;
-    int64_t games = 0, position = 0;
+    int64_t games = 0, position = 0, line_number = 0;
     GAME_RECORD *current = nullptr;
     int line_is_moves = 0, has_tag = 0;
     int32_t plies = 0;
-    pgn_binary_seen = pgn_text_seen = pgn_tag_or_move_seen = 0;
+    static PGN_HEADER_NAMES names;
+    names.count = 0;
+    if (!records) pgn_notes = PGN_NOTES{};
     while (pgn_reader_next(&piece)) {
-        if (!pgn_binary_seen && memchr(piece.text, 0, piece.length)) pgn_binary_seen = 1;
+        if (piece.first) line_number++;
+        if (!records)
+            for (const char *p = piece.text, *end = piece.text + piece.length;
+                 (p = (const char *)memchr(p, 0, (size_t)(end - p))) != nullptr; p++)
+                pgn_note(&pgn_notes.zero_bytes, &pgn_notes.zero_line, 1, line_number);
         int kind = pgn_machine_step(&m, &piece);
         if (kind == PGN_LINE_GAME_START) {
             current = records && games < capacity ? &records[games] : nullptr;
@@ -435,17 +512,26 @@ static int64_t pgn_pass(GAME_RECORD *records, int64_t capacity) {
                 *current = GAME_RECORD{};  // it may hold tags of an unfinished game
                 current->offset = position;
             }
-            if (has_tag || plies > 0) pgn_tag_or_move_seen = 1;
+            if (has_tag || plies > 0) pgn_notes.tag_or_move_seen = 1;
             has_tag = 0;
             plies = 0;
-            pgn_text_seen = 1;
+            names.count = 0;
+            pgn_notes.text_seen = 1;
             kind = m.state == PGN_MOVES ? PGN_LINE_MOVES : PGN_LINE_TAG;
         }
         if (piece.first) line_is_moves = kind == PGN_LINE_MOVES;
         if (kind == PGN_LINE_TAG) {
-            if (!has_tag) has_tag = pgn_is_tag_line(piece.text, piece.length);
-            char *line = current ? pgn_copy_piece(&piece) : nullptr;
-            if (line) pgn_read_tag(line, current);
+            int tags = 0;
+            if (records) {
+                // Tags of games past the last one counted are of no record.
+                pgn_read_tag_line(piece.text, piece.length, current ? pgn_record_tag : nullptr, current, &tags);
+            } else {
+                names.repeats = 0;
+                if (!pgn_read_tag_line(piece.text, piece.length, pgn_note_name, &names, &tags))
+                    pgn_note(&pgn_notes.bad_tag_lines, &pgn_notes.bad_tag_line, 1, line_number);
+                pgn_note(&pgn_notes.repeats, &pgn_notes.repeat_line, names.repeats, line_number);
+            }
+            if (tags > 0) has_tag = 1;
         } else if (kind == PGN_LINE_MOVES &&
                    // Counting needs no moves of a game with tags; records keep the count.
                    pgn_scan_for_result(piece.text, piece.length, &m.scan, records || !has_tag ? &plies : nullptr)) {
@@ -460,7 +546,7 @@ static int64_t pgn_pass(GAME_RECORD *records, int64_t capacity) {
         if (piece.last && line_is_moves) position = pgn_reader_position();
         if (records && games >= capacity && m.state == PGN_BETWEEN) break;
     }
-    if (has_tag || plies > 0) pgn_tag_or_move_seen = 1;
+    if (has_tag || plies > 0) pgn_notes.tag_or_move_seen = 1;
     return games;
 }
 
@@ -476,27 +562,58 @@ static void pgn_close_database() {
     game_count = 0;
 }
 
+static const char *pgn_plural(int64_t n, const char *one, const char *more) { return n == 1 ? one : more; }
+
+static int pgn_line_number(int64_t line) { return line > INT_MAX ? INT_MAX : (int)line; }
+
+// What the reader left out of the file, each said once.
+static void pgn_report_notes(const char *name) {
+    const PGN_NOTES &n = pgn_notes;
+    if (n.zero_bytes)
+        print("%s is opened despite %i zero %s (binary data; the first on line %i): %s read as blanks.\n", name,
+              pgn_line_number(n.zero_bytes), pgn_plural(n.zero_bytes, "byte", "bytes"), pgn_line_number(n.zero_line),
+              pgn_plural(n.zero_bytes, "it is", "they are"));
+    if (n.bad_tag_lines)
+        print("%s: %i tag %s text that is no [Name \"value\"] tag, left out (the first on line %i).\n", name,
+              pgn_line_number(n.bad_tag_lines), pgn_plural(n.bad_tag_lines, "line holds", "lines hold"),
+              pgn_line_number(n.bad_tag_line));
+    if (n.repeats)
+        print("%s: %i %s a name met before in the same header (the first on line %i): each name keeps its last "
+              "value.\n",
+              name, pgn_line_number(n.repeats), pgn_plural(n.repeats, "tag repeats", "tags repeat"),
+              pgn_line_number(n.repeat_line));
+}
+
 int open_pgn(const char *name) {
     pgn_init_separators();
-    // Step 1. A file that cannot be opened leaves the database as it was;
-    // else the old database never outlives its file. Only a regular file is
-    // read: the loads seek into it, and a device or a pipe may never end.
+    pgn_board_set = 0;
+    // Step 1. A file that is not opened leaves the database as it was; else
+    // the old database never outlives its file. Only a regular file is read:
+    // the loads seek into it, and a device or a pipe may never end.
     FILE *f = open_regular_file(name, "rb");
     if (!f) {
         print_file_error(name);
         return -1;
     }
-    pgn_close_database();
-    pgn_file = f;
-    if (!pgn_reader_reset(0) || !pgn_copy_piece(&PGN_EMPTY_PIECE)) {
+    if (!pgn_reader_reset(f, 0) || !pgn_copy_piece(&PGN_EMPTY_PIECE)) {
         print("Not enough memory to read %s.\n", name);
-        pgn_close_database();
+        fclose(f);
+        pgn_reader.file = nullptr;
         return -1;
     }
 
-    // Step 2.
+    // Step 2. The count comes before the old database goes: a binary file
+    // without a single game is no PGN file to replace it.
     int64_t count = pgn_pass(nullptr, 0);
     if (count > INT_MAX) count = INT_MAX;
+    if (count == 0 && pgn_notes.zero_bytes) {
+        print("%s holds binary data and no game: it is not opened, and the database stays as it was.\n", name);
+        fclose(f);
+        pgn_reader.file = nullptr;
+        return -1;
+    }
+    pgn_close_database();
+    pgn_file = f;
 
     // Step 3.
     if (count > 0) {
@@ -508,9 +625,10 @@ int open_pgn(const char *name) {
         }
     }
     game_count = (int)count;
-    if (pgn_binary_seen) print("%s holds binary data: it is no PGN text.\n", name);
     print("%i games loaded.\n", game_count);
-    if (count == 0 && pgn_text_seen && !pgn_tag_or_move_seen) print("%s: no game found: no tag line and no move.\n", name);
+    pgn_report_notes(name);
+    if (count == 0 && pgn_notes.text_seen && !pgn_notes.tag_or_move_seen)
+        print("%s: no game found: no tag line and no move.\n", name);
     if (count == 0) return 0;
 
     // Step 4.
@@ -677,10 +795,7 @@ static int pgn_replay(int number, REPLAY_CALLBACK callback, void *context, PGN_L
                 kind = m.state == PGN_MOVES ? PGN_LINE_MOVES : PGN_LINE_TAG;
                 started = 1;
             }
-            if (check && kind == PGN_LINE_TAG && piece.first) {
-                char *line = pgn_copy_piece(&piece);
-                if (line) check->tag_line(line);
-            }
+            if (check && kind == PGN_LINE_TAG && piece.first) check->tag_line(piece.text, piece.length);
             if (kind != PGN_LINE_MOVES) continue;
             char *line = pgn_copy_piece(&piece);
             if (!line) break;
@@ -742,7 +857,9 @@ void cmd_open() {
         print("Usage: open pgn_file_name\n");
         return;
     }
-    open_pgn(tokens[1]);
+    // A FEN tag of the file set the board: the game on it is gone, and with
+    // it the tags of the game last loaded.
+    if (open_pgn(tokens[1]) >= 0 && pgn_open_set_board()) game_forget();
 }
 
 void cmd_load() {

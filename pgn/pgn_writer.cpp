@@ -118,13 +118,17 @@ static int pgn_tag_of_the_moves(const char *name) { return !strcmp(name, "PlyCou
 // "????.??.??") where a value is unknown, SetUp and FEN for a game that does
 // not start from the initial position, then the other tags the loaded game
 // was read with, in their order, except those describing moves that changed.
+// Each name is written once: the loaded game holds each name once.
 static void pgn_write_header(FILE *f, const char *fen) {
     const char *fields[] = {game_tags.Event, game_tags.Site, game_tags.Date,  game_tags.Round,
                             game_tags.White, game_tags.Black, game_tags.Result};
     int loaded = game_is_loaded();
     for (int i = 0; i < 7; i++) {
-        const char *value = loaded && i < 6 ? game_tag(PGN_ROSTER[i]) : fields[i];
-        if (!value || !value[0]) value = !strcmp(PGN_ROSTER[i], "Date") ? "????.??.??" : "?";
+        // The loaded value is whole where the record holds 127 characters; a
+        // header too large to keep a roster tag still has it in the record.
+        const char *value = loaded && i < 6 ? game_tag(PGN_ROSTER[i]) : nullptr;
+        if (!value) value = fields[i];
+        if (!value[0]) value = !strcmp(PGN_ROSTER[i], "Date") ? "????.??.??" : "?";
         pgn_write_tag(f, PGN_ROSTER[i], value);
     }
     if (fen[0]) {

@@ -59,7 +59,9 @@ TEST(PgnConsole, OpenAndLoadMessages) {
         {"a tag without quotes and a huge tag", "[Event nothing quoted]\n[White \"" + std::string(200000, 'w') +
                                                   "\"]\n[Black \"B\"]\n\n1. e4 *\n",
          "open games.pgn\nload 1\nexit\n",
-         "(vek)1. 1 games loaded.\n(vek)1. [White \"" + std::string(398, 'w') + "\"]\n[Black \"B\"]\n(vek)1... "},
+         "(vek)1. 1 games loaded.\n"
+         "games.pgn: 1 tag line holds text that is no [Name \"value\"] tag, left out (the first on line 1).\n"
+         "(vek)1. [White \"" + std::string(398, 'w') + "\"]\n[Black \"B\"]\n(vek)1... "},
         // Its moves belong to no position the engine can set up: the game is
         // skipped, and the board keeps what it held.
         {"a bad FEN tag", "[FEN \"8/8/8 x\"]\n\n1. e4 *\n", "open games.pgn\nload 1\nhistory\nexit\n",
@@ -86,7 +88,11 @@ TEST(PgnConsole, BinaryFiles) {
     input += "open junk2.pgn\nload 1\nload 2\nload 3\ndisplay\nexit\n";
     TRANSCRIPT t = run_engine(input, dir);
     EXPECT_EQ(t.status, 0);
-    EXPECT_NE(t.out.find(" games loaded.\n"), std::string::npos);
+    // Each open gets one answer: opened (saying what it skipped) or refused.
+    EXPECT_EQ(occurrences(t.out, " games loaded.\n") + occurrences(t.out, "holds binary data and no game: it is not opened"),
+              2)
+        << t.out;
+    EXPECT_EQ(occurrences(t.out, " games loaded.\n"), occurrences(t.out, "is opened despite ")) << t.out;
     EXPECT_EQ(t.err, "");
 }
 

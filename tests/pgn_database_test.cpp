@@ -318,7 +318,6 @@ TEST(PgnDatabase, OpenFaults) {
     write_file(dir, "prose.pgn", "No game here, only words: 1-0 to us!\n*\n");
     TRANSCRIPT t = run_engine("open binary.pgn\nopen prose.pgn\nexit\n", dir);
     EXPECT_EQ(after_banner(t.out),
-              "(vek)1. binary.pgn holds binary data: it is no PGN text.\n0 games loaded.\n"
-              "binary.pgn: no game found: no tag line and no move.\n"
+              "(vek)1. binary.pgn holds binary data and no game: it is not opened, and the database stays as it was.\n"
               "(vek)1. 0 games loaded.\nprose.pgn: no game found: no tag line and no move.\n(vek)1. ");
 }

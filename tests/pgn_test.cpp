@@ -2,6 +2,7 @@
 // with its callback points, over small fixture files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -132,7 +133,7 @@ TEST(PgnOpen, TagsCaseLengthQuotesAndFen) {
     EXPECT_STREQ(g.Event, "Tags");  // not the lower-case "event"
     EXPECT_STREQ(g.Site, "A site = with an equals sign");
     EXPECT_STREQ(g.Date, "");  // a tag line without quotes is ignored
-    EXPECT_STREQ(g.White, "An unclosed value");
+    EXPECT_STREQ(g.White, "");  // a value without its closing quote is left out, not guessed
     EXPECT_STREQ(g.Black, "Blank before the name");
     std::string round;
     while (round.size() < 140) round += "1234567890";
@@ -147,6 +148,51 @@ TEST(PgnOpen, TagsCaseLengthQuotesAndFen) {
     EXPECT_EQ(history_text(), "e1c1 e8f7 d1d7");
     EXPECT_EQ(board.move_count, 21);
     EXPECT_EQ(board.side_to_move, BLACK);
+}
+
+static void collect_tag(void *context, const PGN_TAG *tag) {
+    std::string *out = (std::string *)context;
+    char value[64];
+    pgn_tag_value(tag, value, sizeof value);
+    *out += std::string(tag->name, tag->name_length) + "=" + value + ";";
+}
+
+// One tag line as open, load and save read it: the tags it holds, and
+// whether all of it is tags.
+TEST(PgnTags, WhatATagLineHolds) {
+    struct {
+        std::string line;
+        std::string want;  // name=value; for each tag
+        int whole;
+    } cases[] = {
+        {"[Event \"E\"]", "Event=E;", 1},
+        {"[ Black  \"Blank before the name\" ]  ", "Black=Blank before the name;", 1},
+        {"[Event=\"x\"]", "Event=x;", 1},
+        {"[Event\"x\"]", "Event=x;", 1},
+        {"[Site \"a \\\"b\\\" \\\\ c\\d\"]", "Site=a \"b\" \\ c\\d;", 1},
+        {"[Event \"\"]", "Event=;", 1},
+        {"[Event \"E\"] [Site \"S\"]", "Event=E;Site=S;", 1},
+        {"[Event \"E\"] junk", "Event=E;", 0},
+        {"[Round &7\"]", "", 0},
+        {"[Date no quotes here]", "", 0},
+        {"[White \"An unclosed value", "", 0},
+        {"[White \"Ends in a bracket]", "", 0},
+        {"[White \"A\\\"]", "", 0},  // the last quote is escaped
+        {"[Site \"S\"", "", 0},
+        {"[Site \"S\" \"T\"]", "", 0},
+        {"[]", "", 0},
+        {"[ \"x\"]", "", 0},
+        {"[R&d \"x\"]", "", 0},
+        {std::string("[Site \"S\0x\"]", 12), "", 0},
+        {std::string("[Site \"S\"]\0", 11), "Site=S;", 0},
+    };
+    for (const auto &c : cases) {
+        std::string got;
+        int tags = -1;
+        EXPECT_EQ(pgn_read_tag_line(c.line.data(), c.line.size(), collect_tag, &got, &tags), c.whole) << c.line;
+        EXPECT_EQ(got, c.want) << c.line;
+        EXPECT_EQ(tags, (int)std::count(c.want.begin(), c.want.end(), ';')) << c.line;
+    }
 }
 
 TEST(PgnLoad, CallbackPointsAndWhatIsSkipped) {
