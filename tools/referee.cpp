@@ -386,7 +386,8 @@ int main(int argc, char **argv) {
     }
     if (eng[WHITE].command.empty() || eng[BLACK].command.empty()) {
         fprintf(stderr, "usage: vek-referee --white CMD --black CMD [--wdir D] [--bdir D] [--wproto xboard|uci]\n"
-                        "       [--bproto xboard|uci] [--tc 10+0.1] [--opening \"e2e4 e7e5\"] [--pgn FILE]\n");
+                        "       [--bproto xboard|uci] [--tc 10+0.1 | --movetime SECONDS] [--fen FEN]\n"
+                        "       [--opening \"e2e4 e7e5\"] [--pgn FILE]\n");
         return 2;
     }
     double base_s = atof(tc.c_str()), inc_s = tc.find('+') != std::string::npos ? atof(tc.c_str() + tc.find('+') + 1) : 0;
