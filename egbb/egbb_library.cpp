@@ -3,10 +3,9 @@
 // at run time (eval/egbb.cpp); nothing of the engine is linked in.
 //
 // Values are for the side to move: 0 for a draw (also for a win or loss that
-// the fifty-move rule turns into a draw while that rule is on), 5000 or more
-// for a win and -5000 or less for a loss, nearer 5000 the more moves the table
-// says are left before the next capture or pawn move, and 99999 for a
-// position the tables do not cover.
+// the fifty-move rule turns into a draw while that rule is on), 5000 for a win
+// and -5000 for a loss, and 99999 for a position the tables do not cover. The
+// root's moves come with the distance to the next capture or pawn move.
 //
 // Table files are checked before libfathom sees them: one that is not a
 // regular file, has the wrong size or the wrong first bytes is left out, so
@@ -27,7 +26,7 @@
 
 namespace {
 
-enum { NOT_FOUND = 99999, WIN = 5000, DISTANCE_SPAN = 256, MAX_MEN = 7 };
+enum { NOT_FOUND = 99999, WIN = 5000, MAX_MEN = 7 };
 
 bool fifty_move_rule = true;  // load option bit 0
 int table_count = 0;          // WDL tables found
@@ -202,20 +201,17 @@ bool make_position(int side, int count, const int *codes, const int *squares, PO
     return true;
 }
 
-// The value of a win, falling with the distance to the next zeroing move.
-int graded(int dtz) { return WIN + (dtz < DISTANCE_SPAN ? DISTANCE_SPAN - dtz : 0); }
-
+// The result alone: the distance would cost a search of the position's moves
+// in the distance tables at every probe (a quarter of the node rate and a
+// larger tree in a five-piece ending), and the search's 40 a ply already
+// prefers the nearer win. The root has the distances (probe_egbb_root).
 int probe(const POSITION &p) {
     unsigned r = tb_probe_wdl(p.white, p.black, p.kings, p.queens, p.rooks, p.bishops, p.knights, p.pawns, 0, 0, 0,
                               p.turn);
     if (r == TB_RESULT_FAILED) return NOT_FOUND;
     if (r == TB_DRAW) return 0;
     if (fifty_move_rule && (r == TB_CURSED_WIN || r == TB_BLESSED_LOSS)) return 0;
-    int sign = r == TB_WIN || r == TB_CURSED_WIN ? 1 : -1;
-    unsigned d = tb_probe_root(p.white, p.black, p.kings, p.queens, p.rooks, p.bishops, p.knights, p.pawns, 0, 0, 0,
-                               p.turn, nullptr);
-    int dtz = d == TB_RESULT_FAILED ? DISTANCE_SPAN : d == TB_RESULT_CHECKMATE ? 0 : (int)TB_GET_DTZ(d);
-    return sign * graded(dtz);
+    return r == TB_WIN || r == TB_CURSED_WIN ? WIN : -WIN;
 }
 
 }  // namespace

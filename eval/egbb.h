@@ -68,5 +68,7 @@ bool egbb_probe_wanted(int depth, bool quiescence);
 // moves written, -1 when the tables cannot rank the root.
 enum { EGBB_LOSS = 0, EGBB_BLESSED_LOSS = 1, EGBB_DRAW = 2, EGBB_CURSED_WIN = 3, EGBB_WIN = 4 };
 int egbb_rank_root(MOVE *moves, int *results, int *distances, int max_moves);
-// The value the library gives a win (or, negated, a loss) at `distance`.
+// The score shown for a root that the tables win (negated: lose) at
+// `distance` plies from the next capture, pawn move or mate: 5000 and more,
+// higher the nearer, never a mate score.
 int egbb_win_value(int distance);

@@ -171,8 +171,8 @@ static std::string tag(const std::string &text, const std::string &name) {
     return text.substr(at, text.find('"', at) - at);
 }
 
-// Debian's fathom on the same tables: the result and the distance to the
-// next zeroing move of each position, which the library's value carries.
+// Debian's fathom on the same tables: the result of each position, and its
+// distance to the next zeroing move, which the root's ranking carries.
 TEST_F(Tables, RandomPositionsAgainstFathom) {
     if (!have_packages("fathom") || access(FATHOM, X_OK) != 0) GTEST_SKIP() << "Debian's fathom is not installed";
     std::mt19937 rng(31);
@@ -188,14 +188,34 @@ TEST_F(Tables, RandomPositionsAgainstFathom) {
         int v = probe_value(fen, &found);
         ASSERT_TRUE(found) << fen;
         int distance = abs(atoi(dtz.c_str()));
-        int want = wdl == "Win" ? egbb_win_value(distance) : wdl == "Loss" ? -egbb_win_value(distance) : 0;
+        int want = wdl == "Win" ? 5000 : wdl == "Loss" ? -5000 : 0;
         // The prober names a mate by the winner's result; the side to move has lost.
         MOVE list[MAX_MOVES];
         MOVE *end = gen_moves(list);
         legal_moves(list, &end);
-        if (end == list && attackers(board.king_square[(int)board.side_to_move], board.opponent))
-            want = -egbb_win_value(0);
+        bool mated = end == list && attackers(board.king_square[(int)board.side_to_move], board.opponent);
+        if (mated) want = -5000;
         EXPECT_EQ(v, want) << fen << "\n" << out;
+        // The root's ranking: a win as near as the best move's distance, a
+        // loss as far as the longest; every move ranked.
+        MOVE moves[256];
+        int results[256], distances[256];
+        int n = egbb_rank_root(moves, results, distances, 256);
+        if (!mated && (int)(end - list) > 0) {
+            EXPECT_EQ(n, (int)(end - list)) << fen;
+            int best = want > 0 ? 1 << 30 : 0;
+            for (int k = 0; k < n; k++) {
+                if (want > 0 && results[k] == EGBB_WIN) best = std::min(best, distances[k]);
+                if (want < 0) best = std::max(best, distances[k]);
+            }
+            // A win by the next move (a capture, pawn move or mate) is ranked
+            // 1 or 2 there.
+            if (want != 0 && distance == 1) {
+                EXPECT_LE(best, 2) << fen << "\n" << out;
+            } else if (want != 0) {
+                EXPECT_EQ(best, distance) << fen << "\n" << out;
+            }
+        }
         compared++;
         if (want > 0) wins++;
         if (want < 0) losses++;
@@ -303,7 +323,7 @@ TEST_F(Tables, AFolderWithoutTablesLeavesThoseInUse) {
     EXPECT_EQ(found, 0);
     EXPECT_EQ(egbb_pieces, 4);
     bool f = false;
-    EXPECT_GT(probe_value("8/8/8/4k3/8/8/8/KR6 w - - 0 1", &f), 5000);
+    EXPECT_EQ(probe_value("8/8/8/4k3/8/8/8/KR6 w - - 0 1", &f), 5000);
     EXPECT_TRUE(f);
     // A list of folders, the empty one first.
     EXPECT_EQ(quietly_use(empty + ":" VEK_TABLES_DIR, &found), "35 Syzygy tables found, up to 4 pieces");
