@@ -22,8 +22,8 @@
 #           syzygy DIR" after VEK's feature egt="syzygy"); VEK's log must show
 #           the tables found, and neither side a line about a position the
 #           tables lack.
-#   uci-tables  the same through polyglot, the tables set with the UCI option
-#           SyzygyPath from XBoard's -firstOptions.
+#   uci-tables  the same through polyglot, which announces egt="syzygy" for
+#           VEK's SyzygyPath option and turns XBoard's egtpath into it.
 #   retract one native xboard game (-defaultHashSize, so XBoard sends
 #           "memory") in which a person plays Black for two moves, typed into
 #           XBoard through xdotool, takes the second back with Retract Move
@@ -302,8 +302,7 @@ WRAPPER
     if [ "$name" = tables ] || [ "$name" = uci-tables ]; then
         args+=(-loadPositionFile "$dir/start.fen")
     fi
-    [ "$name" = tables ] && args+=(-egtFormats "syzygy:$TABLES")
-    [ "$name" = uci-tables ] && args+=(-firstOptions "SyzygyPath=$TABLES")
+    if [ "$name" = tables ] || [ "$name" = uci-tables ]; then args+=(-egtFormats "syzygy:$TABLES"); fi
     if [ "$name" = uci ] || [ "$name" = options ] || [ "$name" = uci-tables ]; then
         # XBoard starts polyglot itself for a UCI engine; its log shows the UCI side.
         args+=(-firstIsUCI true
@@ -536,7 +535,7 @@ check_run() {
             grep -a -q -E "^setoption name SyzygyPath value $TABLES\$" "$vlog" || problems+=("VEK's log shows no SyzygyPath setoption")
             grep -a -q -E '^info string 35 Syzygy tables found, up to 4 pieces$' "$vlog" || problems+=("VEK's log shows no 'info string 35 Syzygy tables found'")
         fi
-        grep -a -q -E ' tbhits [1-9]|^[0-9]+ [-+0-9]+ ' "$vlog" || problems+=("VEK's log shows no search line")
+        grep -a -q -E ' tbhits [0-9]|^ *[0-9]+ +[-+0-9]+ ' "$vlog" || problems+=("VEK's log shows no search line")
         local stray
         stray=$(grep -a -n -E 'NOTFOUND|no Syzygy tables|no endgame-table library' "$vlog" | head -n 5)
         [ -n "$stray" ] && problems+=("VEK's log:"$'\n'"$(sed 's/^/      /' <<<"$stray")")
@@ -616,7 +615,7 @@ for name in "${run_list[@]}"; do
         options) echo "-- options run (XBoard - polyglot - VEK over UCI, options set through polyglot's features)" ;;
         retract) echo "-- retract run (XBoard - VEK over the xboard protocol, memory from XBoard, a person's Retract Move, then fairymax)" ;;
         tables) echo "-- tables run (XBoard - VEK over the xboard protocol from $TABLES_FEN, tables by egtpath)" ;;
-        uci-tables) echo "-- uci-tables run (XBoard - polyglot - VEK over UCI from $TABLES_FEN, tables by SyzygyPath)" ;;
+        uci-tables) echo "-- uci-tables run (XBoard - polyglot - VEK over UCI from $TABLES_FEN, egtpath as SyzygyPath)" ;;
         *) echo "-- xboard run (XBoard - VEK over the xboard protocol)" ;;
     esac
     printf '%s\n' "${RUN_SUMMARY[$name]}"

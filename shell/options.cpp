@@ -137,21 +137,23 @@ static void apply_threads(const char *) {}  // one thread is all there is
 
 static void apply_move_overhead(const char *value) { move_overhead = atoi(value); }
 
-// What a table load found, in the protocol's form: a GUI reads it as
-// information, or, when the folders held no tables, as an error to show.
-static void tables_report(const char *text, int found) {
+// What a table load found, in the protocol's form. To xboard it is a
+// comment line even when the folders held no tables: XBoard sends its
+// default path (/EGT/Syzygy) at every start, and an error there would pop up
+// each time.
+static void tables_report(const char *text) {
     if (shell.mode == MODE_UCI)
         print("info string %s\n", text);
     else if (shell.mode == MODE_XBOARD || shell.mode == MODE_XBOARD_ANALYZE)
-        print(found ? "# %s\n" : "tellusererror %s\n", text);
+        print("# %s\n", text);
     else
         print("%s\n", text);
 }
 
 static void use_table_folders(const char *folders) {
     char report[512];
-    int found = egbb_use_folders(folders, report, sizeof report);
-    tables_report(report, found);
+    egbb_use_folders(folders, report, sizeof report);
+    tables_report(report);
 }
 
 // An empty path names no folders: the tables in use stay.

@@ -420,7 +420,7 @@ TEST(TablesEngine, XboardFeatureAndEgtpath) {
     std::string out = t.out.substr(t.out.find("feature done=1\n") + 15);
     EXPECT_NE(t.out.find("feature egt=\"syzygy\"\n"), std::string::npos);
     EXPECT_EQ(out,
-              "tellusererror no Syzygy tables in /nowhere: no Syzygy tables in use\n"
+              "# no Syzygy tables in /nowhere: no Syzygy tables in use\n"
               "# 35 Syzygy tables found, up to 4 pieces\n"
               "pong 1\n");
 }
