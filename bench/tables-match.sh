@@ -39,6 +39,13 @@ mkdir -p "$out/none"
 out=$(cd "$out" && pwd)
 { cat "$root/params/strong.ini"; echo "hash trans 16M"; } >"$out/strong16.ini"
 cp "$root/build/release/vek" "$out/none/vek"
+# The referee runs an engine's command with exec: a script of its own puts
+# the configuration into the game's folder first.
+cat >"$out/none/run.sh" <<SCRIPT
+#!/bin/sh
+cp "$out/strong16.ini" VEK.ini && exec "$out/none/vek"
+SCRIPT
+chmod +x "$out/none/run.sh"
 # The copy looks in the installed data directory first: nothing may be there.
 if printf 'exit\n' | (cd "$out/none" && ./vek) | grep -q "EgbbProbe loaded"; then
     echo "the copy without tables finds a library (installed?): no match" >&2
@@ -64,4 +71,4 @@ pgn-extract -Wuci --fencomments --notags -w100000000 "$data/engine-games.pgn" 2>
         }' >"$out/openings.txt"
 echo "$(wc -l <"$out/openings.txt") openings at $pieces pieces or fewer"
 OPENINGS=$out/openings.txt "$root/bench/match.sh" -n "$games" -j "$parallel" -t "$tc" -o "$out/match" \
-    "vek:$out/strong16.ini" "xboard:cp $out/strong16.ini VEK.ini && exec $out/none/vek"
+    "vek:$out/strong16.ini" "xboard:$out/none/run.sh"

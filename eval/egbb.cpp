@@ -203,6 +203,18 @@ void egbb_settings_changed() {
 
 void egbb_new_search(bool console) { egbb_notfound_lines = console ? 1 : 0; }
 
+// Every piece of the board, kings included, as codes and squares; the board
+// holds at most EGBB_MAX_MEN when this is called.
+static int egbb_piece_list(int *codes, int *squares) {
+    int n = 0;
+    for (BITBOARD b = board.occupied_bb; b; b &= b - 1) {
+        int s = first_bit(b);
+        codes[n] = EGBB_PIECE_CODE[board.color[s]][board.piece[s]];
+        squares[n++] = s;
+    }
+    return n;
+}
+
 bool egbb_probe(VALUE *value) {
     if (!egbb_probe_function) return false;
     int men = bit_count(board.occupied_bb);
@@ -223,12 +235,8 @@ bool egbb_probe(VALUE *value) {
         result = egbb_probe_function(board.side_to_move, board.king_square[WHITE], board.king_square[BLACK],
                                      code[0], square[0], code[1], square[1], code[2], square[2]);
     } else if (men <= EGBB_MAX_MEN) {
-        int codes[EGBB_MAX_MEN], squares[EGBB_MAX_MEN], n = 0;
-        for (BITBOARD b = board.occupied_bb; b; b &= b - 1) {
-            int s = first_bit(b);
-            codes[n] = EGBB_PIECE_CODE[board.color[s]][board.piece[s]];
-            squares[n++] = s;
-        }
+        int codes[EGBB_MAX_MEN], squares[EGBB_MAX_MEN];
+        int n = egbb_piece_list(codes, squares);
         result = egbb_probe_men_function(board.side_to_move, n, codes, squares);
     }
     if (result == EGBB_NOT_FOUND) {
@@ -264,12 +272,8 @@ int egbb_rank_root(MOVE *moves, int *results, int *distances, int max_moves) {
     int men = bit_count(board.occupied_bb);
     int most = egbb_pieces < egbb_probe_limit ? egbb_pieces : egbb_probe_limit;
     if (men > most) return -1;
-    int codes[EGBB_MAX_MEN], squares[EGBB_MAX_MEN], n = 0;
-    for (BITBOARD b = board.occupied_bb; b; b &= b - 1) {
-        int s = first_bit(b);
-        codes[n] = EGBB_PIECE_CODE[board.color[s]][board.piece[s]];
-        squares[n++] = s;
-    }
+    int codes[EGBB_MAX_MEN], squares[EGBB_MAX_MEN];
+    int n = egbb_piece_list(codes, squares);
     int list[256];
     int count = egbb_root_function(board.side_to_move, board.fifty_move_count,
                                    board.ep_square == OFF_BOARD ? 0 : board.ep_square, n, codes, squares, list,

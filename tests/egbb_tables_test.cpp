@@ -361,6 +361,28 @@ TEST_F(Tables, WhereTheSearchProbes) {
     egbb_probe_limit = 7;
 }
 
+// The root's ranking counts the moves already made towards the fifty-move
+// rule: a win counts while its distance and the count add up to 100 at most.
+TEST_F(Tables, TheRootCountsTheFiftyMoveRule) {
+    MOVE moves[256];
+    int results[256], distances[256];
+    for (int fifty : {0, 68, 70, 72}) {
+        std::string fen = "8/8/8/4k3/8/8/8/KR6 w - - " + std::to_string(fifty) + " 1";
+        set_position(fen.c_str());
+        int n = egbb_rank_root(moves, results, distances, 256);
+        ASSERT_EQ(n, 15) << fen;
+        int wins = 0, spoilt = 0;
+        for (int i = 0; i < n; i++) {
+            wins += results[i] == EGBB_WIN;
+            spoilt += results[i] == EGBB_CURSED_WIN;
+        }
+        // Kb2 and Re1 are 29 plies from mate, eight moves 31, five 33.
+        int want_wins = fifty == 0 ? 15 : fifty == 68 ? 10 : fifty == 70 ? 2 : 0;
+        EXPECT_EQ(wins, want_wins) << fen;
+        EXPECT_EQ(wins + spoilt, 15) << fen;
+    }
+}
+
 // The engine's own copy of the library in egbb/ of its working folder, as
 // start-up looks for it in the test build; the tables from elsewhere.
 static std::string engine_folder(bool with_tables) {
