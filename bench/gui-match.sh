@@ -16,6 +16,14 @@
 #           hash size goes out as "memory", which polyglot turns into the UCI
 #           Hash option. There is no VEK.ini. polyglot's log must show the
 #           setoption lines and VEK's log the book at work.
+#   tables  native xboard games from a five-piece ending, with the endgame
+#           tables: VEK's library beside it, the Syzygy tables of the shared
+#           data handed over by XBoard's -egtFormats (XBoard sends "egtpath
+#           syzygy DIR" after VEK's feature egt="syzygy"); VEK's log must show
+#           the tables found, and neither side a line about a position the
+#           tables lack.
+#   uci-tables  the same through polyglot, which announces egt="syzygy" for
+#           VEK's SyzygyPath option and turns XBoard's egtpath into it.
 #   retract one native xboard game (-defaultHashSize, so XBoard sends
 #           "memory") in which a person plays Black for two moves, typed into
 #           XBoard through xdotool, takes the second back with Retract Move
@@ -37,8 +45,9 @@
 #   -g N      games per run, colours alternating (default 4)
 #   -t TC     XBoard time control, minutes[:seconds] for the game (default 0:10)
 #   -i SEC    increment per move in seconds (default 0.1)
-#   -r RUNS   which runs, comma separated: xboard,uci,options,retract
-#             (default all four; the retract run is always one game)
+#   -r RUNS   which runs, comma separated: xboard,uci,options,retract,
+#             tables,uci-tables (default all six; the retract run is always
+#             one game)
 #   -T SEC    time limit for one run (default 120 per game + 60)
 #   -b FILE   use this VEK binary instead of building build/release/vek
 #   -p        no pondering (XBoard sends "easy" instead of "hard")
@@ -57,7 +66,7 @@ set -u
 GAMES=4
 TC=0:10
 INC=0.1
-RUNS=xboard,uci,options,retract
+RUNS=xboard,uci,options,retract,tables,uci-tables
 RUN_TIMEOUT=
 VEK_BIN=
 PONDER=1
@@ -84,6 +93,12 @@ case $GAMES in ''|*[!0-9]*|0) echo "gui-match: -g wants a positive number" >&2; 
 
 REPO=$(cd "$(dirname "$0")/.." && pwd)
 XBOARD=/usr/games/xboard
+# The tables runs: the shared Syzygy tables, and a five-piece ending to start from.
+TABLES=${VEK_TABLES:-}
+for d in "$(cd "$(dirname "$0")/.." && pwd)/../shared/data/syzygy" "$(cd "$(dirname "$0")/.." && pwd)/../../shared/data/syzygy"; do
+    [ -z "$TABLES" ] && [ -f "$d/KRvK.rtbw" ] && TABLES=$(cd "$d" && pwd)
+done
+TABLES_FEN="8/8/8/4k3/8/1r6/1P6/KR6 w - - 0 1"
 FAIRYMAX=/usr/games/fairymax
 POLYGLOT=/usr/games/polyglot
 RETRACT_TC=0:30
@@ -140,6 +155,13 @@ if [ -z "$VEK_BIN" ]; then
     VEK_BIN=$REPO/build/release/vek
 fi
 [ -x "$VEK_BIN" ] || { log "no engine binary at $VEK_BIN"; exit 2; }
+# The endgame-table library of the build tree, for the tables runs.
+VEK_EGBB=$(dirname "$VEK_BIN")/egbb/vekegbb.so
+[ -f "$VEK_EGBB" ] || VEK_EGBB=$REPO/build/release/egbb/vekegbb.so
+if [[ ,$RUNS, == *,tables,* || ,$RUNS, == *,uci-tables,* ]]; then
+    [ -f "$VEK_EGBB" ] || { log "no endgame-table library (build/release/egbb/vekegbb.so) for the tables runs"; exit 2; }
+    [ -n "$TABLES" ] || { log "no Syzygy tables for the tables runs: set VEK_TABLES"; exit 2; }
+fi
 cp "$VEK_BIN" "$SCRATCH/vek" || exit 2
 
 # ---------------------------------------------------------------- display
@@ -235,6 +257,13 @@ run_match() {
     local name=$1 dir=$SCRATCH/$1
     mkdir -p "$dir/vek" "$dir/fairymax" "$dir/home"
     cp "$SCRATCH/vek" "$dir/vek/vek"
+    if [ "$name" = tables ] || [ "$name" = uci-tables ]; then
+        # The library beside the engine, as in a build tree; the tables come
+        # from the GUI.
+        mkdir -p "$dir/vek/egbb"
+        cp "$VEK_EGBB" "$dir/vek/egbb/" || return
+        echo "$TABLES_FEN" >"$dir/start.fen"
+    fi
     # VEK is started through a wrapper that notes how it ended (a crash shows
     # as a status of 128 + the signal).
     cat >"$dir/vek/vek-run" <<'WRAPPER'
@@ -274,7 +303,11 @@ WRAPPER
     else
         args+=(-matchGames "$games")
     fi
-    if [ "$name" = uci ] || [ "$name" = options ]; then
+    if [ "$name" = tables ] || [ "$name" = uci-tables ]; then
+        args+=(-loadPositionFile "$dir/start.fen")
+    fi
+    if [ "$name" = tables ] || [ "$name" = uci-tables ]; then args+=(-egtFormats "syzygy:$TABLES"); fi
+    if [ "$name" = uci ] || [ "$name" = options ] || [ "$name" = uci-tables ]; then
         # XBoard starts polyglot itself for a UCI engine; its log shows the UCI side.
         args+=(-firstIsUCI true
                -adapterCommand "$POLYGLOT -noini -log true -lf \"$dir/polyglot.log\" -ec \"%fcp\" -ed \"%fd\"")
@@ -440,7 +473,7 @@ check_run() {
         local hits
         hits=$(grep -a -n -E '^(Illegal move|No move\.|Usage: |tellusererror|Line too long)' "$vlog" | head -n 20)
         [ -n "$hits" ] && problems+=("VEK's logfile.txt:"$'\n'"$(sed 's/^/      /' <<<"$hits")")
-        if [ "$name" = uci ] || [ "$name" = options ]; then
+        if [ "$name" = uci ] || [ "$name" = options ] || [ "$name" = uci-tables ]; then
             grep -a -q -E '(^|[ .])uci$' "$vlog" || problems+=("VEK's log shows no 'uci' line: the run did not go through UCI")
             grep -a -q '^bestmove ' "$vlog" || problems+=("VEK never answered with a bestmove")
         else
@@ -495,8 +528,26 @@ check_run() {
         HASH_SET[$name]=$(grep -a -o -E '^memory [0-9]+' "$vlog" | tail -n 1)
     fi
 
+    # The tables runs: the library loaded at start-up, the tables the GUI
+    # named found, and no line about a position they lack.
+    if [ "$name" = tables ] || [ "$name" = uci-tables ]; then
+        grep -a -q '^EgbbProbe loaded!$' "$vlog" || problems+=("VEK's log shows no 'EgbbProbe loaded!'")
+        if [ "$name" = tables ]; then
+            grep -a -q -E ">first : egtpath syzygy $TABLES\$" "$debug" || problems+=("XBoard sent no 'egtpath syzygy $TABLES'")
+            grep -a -q -E '^# 35 Syzygy tables found, up to 4 pieces$' "$vlog" || problems+=("VEK's log shows no '# 35 Syzygy tables found'")
+        else
+            grep -a -q -E "^setoption name SyzygyPath value $TABLES\$" "$vlog" || problems+=("VEK's log shows no SyzygyPath setoption")
+            grep -a -q -E '^info string 35 Syzygy tables found, up to 4 pieces$' "$vlog" || problems+=("VEK's log shows no 'info string 35 Syzygy tables found'")
+        fi
+        grep -a -q -E ' tbhits [0-9]|^ *[0-9]+ +[-+0-9]+ ' "$vlog" || problems+=("VEK's log shows no search line")
+        local stray
+        stray=$(grep -a -n -E 'NOTFOUND|no Syzygy tables|no endgame-table library' "$vlog" | head -n 5)
+        [ -n "$stray" ] && problems+=("VEK's log:"$'\n'"$(sed 's/^/      /' <<<"$stray")")
+        HASH_SET[$name]=$(grep -a -o -E '(^# |info string )35 Syzygy tables found, up to 4 pieces' "$vlog" | head -n 1)
+    fi
+
     # Polyglot's complaints about the engine, in the UCI runs.
-    if [ "$name" = uci ] || [ "$name" = options ]; then
+    if [ "$name" = uci ] || [ "$name" = options ] || [ "$name" = uci-tables ]; then
         if [ -s "$dir/polyglot.log" ]; then
             # Its own alarms, and an end of the engine's output before it was told to quit.
             local hits
@@ -516,7 +567,7 @@ check_run() {
             notes+=("XBoard did not take VEK's ping feature, it read: $(grep -a -m1 '<first : .*feature ping=1' "$debug")")
         fi
     fi
-    if { [ "$name" = uci ] || [ "$name" = options ]; } && [ -s "$dir/polyglot.log" ]; then
+    if { [ "$name" = uci ] || [ "$name" = options ] || [ "$name" = uci-tables ]; } && [ -s "$dir/polyglot.log" ]; then
         if ! grep -a -q 'Engine->Adapter: id name' "$dir/polyglot.log"; then
             notes+=("polyglot did not see VEK's id name line, it read: $(grep -a -m1 'Engine->Adapter: .*id name' "$dir/polyglot.log")")
         fi
@@ -524,7 +575,7 @@ check_run() {
 
     # How often VEK searched on the opponent's time.
     local ponders=0
-    if [ "$name" = uci ] || [ "$name" = options ]; then
+    if [ "$name" = uci ] || [ "$name" = options ] || [ "$name" = uci-tables ]; then
         ponders=$(grep -a -c -E 'Adapter->Engine: go( .*)? ponder' "$dir/polyglot.log" 2>/dev/null)
     else
         ponders=$(grep -a -c '^Hint: ' "$vlog" 2>/dev/null)
@@ -553,8 +604,8 @@ failed=0
 IFS=, read -r -a run_list <<<"$RUNS"
 for name in "${run_list[@]}"; do
     case $name in
-        xboard|uci|options|retract) ;;
-        *) log "unknown run '$name' (xboard, uci, options or retract)"; exit 2 ;;
+        xboard|uci|options|retract|tables|uci-tables) ;;
+        *) log "unknown run '$name' (xboard, uci, options, retract, tables or uci-tables)"; exit 2 ;;
     esac
     run_match "$name"
     check_run "$name"
@@ -567,6 +618,8 @@ for name in "${run_list[@]}"; do
         uci) echo "-- uci run (XBoard - polyglot - VEK over UCI)" ;;
         options) echo "-- options run (XBoard - polyglot - VEK over UCI, options set through polyglot's features)" ;;
         retract) echo "-- retract run (XBoard - VEK over the xboard protocol, memory from XBoard, a person's Retract Move, then fairymax)" ;;
+        tables) echo "-- tables run (XBoard - VEK over the xboard protocol from $TABLES_FEN, tables by egtpath)" ;;
+        uci-tables) echo "-- uci-tables run (XBoard - polyglot - VEK over UCI from $TABLES_FEN, egtpath as SyzygyPath)" ;;
         *) echo "-- xboard run (XBoard - VEK over the xboard protocol)" ;;
     esac
     printf '%s\n' "${RUN_SUMMARY[$name]}"

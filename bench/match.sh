@@ -19,7 +19,7 @@
 # (989 balanced openings), shuffled by SEED; each is played twice with the
 # colours swapped. With -b BOOK every game starts from the initial position
 # instead and each VEK opens BOOK (its own or a Polyglot book), so the book's
-# draw makes the openings. Each game is one run of tools/vek-referee, which judges it
+# draw makes the openings (OPENINGS=FILE: see below). Each game is one run of tools/vek-referee, which judges it
 # with the engine's own rules code; every engine plays in a scratch directory
 # of its own. Results, PGN and the referee's lines stay in DIR
 # (default build/matches/<date>-<A>-<B>); the summary is printed at the end and
@@ -128,11 +128,17 @@ for d in "$root/../shared/data" "$root/../../shared/data"; do
 done
 [ -n "$data" ] || { echo "engine-games.pgn not found: set VEK_DATA to the shared data folder" >&2; exit 1; }
 
-# The openings: 8 plies of each game, each distinct one once, shuffled by the seed.
+# The openings: 8 plies of each game, each distinct one once, shuffled by the
+# seed; OPENINGS=FILE plays the move lists of FILE (one a line, coordinate
+# notation) in its order instead.
 openings=$out/openings.txt
+if [ -n "${OPENINGS:-}" ]; then
+    grep . "$OPENINGS" >"$openings"
+else
 pgn-extract -Wuci --notags -w1000000 -s "$data/engine-games.pgn" 2>/dev/null |
     awk 'NF > 8 { o = $1; for (i = 2; i <= 8; i++) o = o " " $i; if (!(o in seen)) { seen[o] = 1; print o } }' |
     awk -v seed="$seed" 'BEGIN { srand(seed) } { print rand() "\t" $0 }' | sort -n | cut -f2 >"$openings"
+fi
 [ -s "$openings" ] || { echo "no openings from engine-games.pgn" >&2; exit 1; }
 
 # Command, protocol and VEK.ini of an engine spec.

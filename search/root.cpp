@@ -12,6 +12,7 @@
 #include "board/makemove.h"
 #include "board/movegen.h"
 #include "board/notation.h"
+#include "eval/egbb.h"
 #include "eval/eval.h"
 #include "eval/params.h"
 #include "eval/pawns.h"
@@ -71,6 +72,62 @@ static void select_root_move(int first) {
 
 static uint64_t node_total() { return nodes + qnodes; }
 
+// The root in the endgame tables: the score the tables give it, shown in
+// place of the search's own unless the search has found a mate.
+static int root_in_tables = 0;
+static int root_table_score = 0;
+
+static int shown_score(int score) {
+    if (!root_in_tables) return score;
+    if (score >= MATE_BAND || score <= -MATE_BAND) return score;
+    return root_table_score;
+}
+
+// Keeps only the root moves that keep the tables' result: of a win the moves
+// nearest the next capture, pawn move or mate, so that every move makes
+// progress and the win comes within the fifty-move rule; of a loss those that
+// put it off longest; of a draw every drawing move, for the search to choose
+// among. With the fifty-move rule off, a win or loss it would spoil counts
+// in full.
+static void root_table_filter() {
+    root_in_tables = 0;
+    if (!egbb_loaded || root_count == 0) return;
+    MOVE moves[ROOT_MOVES_MAX];
+    int results[ROOT_MOVES_MAX], distances[ROOT_MOVES_MAX];
+    int n = egbb_rank_root(moves, results, distances, ROOT_MOVES_MAX);
+    if (n <= 0) return;
+    int rank[ROOT_MOVES_MAX];  // 2 win, 1 draw, 0 loss
+    int best = -1;
+    for (int i = 0; i < n; i++) {
+        int r = results[i];
+        if (!egbb_fifty_rule) r = r == EGBB_CURSED_WIN ? EGBB_WIN : r == EGBB_BLESSED_LOSS ? EGBB_LOSS : r;
+        rank[i] = r == EGBB_WIN ? 2 : r == EGBB_LOSS ? 0 : 1;
+        if (rank[i] > best) best = rank[i];
+    }
+    int distance = best == 2 ? 1 << 30 : -1;
+    for (int i = 0; i < n; i++) {
+        if (rank[i] != best) continue;
+        if (best == 2 && distances[i] < distance) distance = distances[i];
+        if (best == 0 && distances[i] > distance) distance = distances[i];
+    }
+    int kept = 0;
+    for (int e = 0; e < root_count; e++) {
+        MOVE m = root_moves[e].move & MOVE_MASK;
+        int keep = 0;
+        for (int i = 0; i < n && !keep; i++)
+            keep = moves[i] == m && rank[i] == best && (best == 1 || distances[i] == distance);
+        if (keep) root_moves[kept++] = root_moves[e];
+    }
+    // Moves the tables and the board do not agree on: search them all.
+    if (kept == 0) {
+        build_root_list();
+        return;
+    }
+    root_count = kept;
+    root_in_tables = 1;
+    root_table_score = best == 2 ? egbb_win_value(distance) : best == 0 ? -egbb_win_value(distance) : 0;
+}
+
 static int elapsed_ms() { return clock_ms() - search_start; }
 
 // A score as xboard GUIs read it: centipawns, or 100000 + N for a mate in N
@@ -84,6 +141,7 @@ static int xboard_score(int score) {
 // The line printed when a move becomes best (`new_best`) and at the end of an iteration.
 static void print_search_line(int score, int new_best) {
     if (!shell.post || node_total() <= (uint64_t)omin) return;
+    score = shown_score(score);
     int depth = iteration_depth / 4;
     int elapsed = elapsed_ms();
     switch (shell.mode) {
@@ -92,8 +150,12 @@ static void print_search_line(int score, int new_best) {
         print("%i %+i %i %L %lM\n", depth, xboard_score(score), elapsed / 10, node_total(), pv[0]);
         break;
     case MODE_UCI:
-        print("info depth %i seldepth %i score %V time %i nodes %L pv %lM\n", depth, seldepth, score, elapsed,
-              node_total(), pv[0]);
+        if (egbb_pieces > 0)
+            print("info depth %i seldepth %i score %V time %i nodes %L tbhits %L pv %lM\n", depth, seldepth, score,
+                  elapsed, node_total(), egbb_hits, pv[0]);
+        else
+            print("info depth %i seldepth %i score %V time %i nodes %L pv %lM\n", depth, seldepth, score, elapsed,
+                  node_total(), pv[0]);
         break;
     default:
         if (new_best)
@@ -123,6 +185,7 @@ static void print_statistics() {
           percent(trans_hits, trans_probes), percent(trans_cutoffs, trans_probes),
           percent(trans_filled, 2 * trans_table.bucket_count), percent(pawn_hits, pawn_probes),
           percent(eval_hits, eval_probes), percent(qsearch_hits, qsearch_probes));
+    if (egbb_pieces > 0) print("tables: hits=%L\n", egbb_hits);
 }
 
 static void print_ics_line() {
@@ -258,6 +321,11 @@ void search_root() {
     search_game_moves = game_moves_made() - (shell.engine_state == ENGINE_PONDERING ? 1 : 0);
     search_start = start;
     allocate_time();
+
+    // The endgame tables: the moves that keep the root's result, and at most
+    // one line about a position they do not hold.
+    egbb_new_search(shell.mode == MODE_CONSOLE);
+    root_table_filter();
 
     // 5. Header.
     if (shell.post && shell.mode != MODE_UCI && shell.mode != MODE_XBOARD_ANALYZE)

@@ -33,9 +33,7 @@ static int32_t block_serial;  // numbers the blocks for %E; never reset
 enum {
     NULL_MOVE_DEPTH = 16,  // one ply plus a reduction of three
     IID_DEPTH = 8,
-    BITBASE_WIN = 5000,
-    BITBASE_PIECES_MAIN = 4,
-    BITBASE_PIECES_QSEARCH = 5
+    BITBASE_WIN = 5000
 };
 
 // Reductions of the reduction table, in quarter plies, by depth and move
@@ -125,6 +123,7 @@ void search_clear_counters() {
     seldepth = 0;
     ext_check = ext_one_reply = ext_threat = ext_passed_pawn = 0;
     trans_probes = trans_hits = trans_cutoffs = qsearch_probes = qsearch_hits = 0;
+    egbb_hits = 0;
     stop_countdown = shell.stop_interval;
 }
 
@@ -214,8 +213,7 @@ int search_entry_checks(SEARCH_BLOCK *sb, int quiescence) {
     }
     // 8. Bitbases, for few enough pieces.
     VALUE s;
-    if (egbb_loaded && bit_count(board.occupied_bb) <= (quiescence ? BITBASE_PIECES_QSEARCH : BITBASE_PIECES_MAIN) &&
-        egbb_probe(&s)) {
+    if (egbb_loaded && egbb_probe_wanted(sb->depth, quiescence) && egbb_probe(&s)) {
         if (quiescence) {
             sb->depth = 1;
             hash_store(sb, 0, s, HASH_LOWER, &trans_table);

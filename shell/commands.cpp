@@ -71,6 +71,7 @@ static const COMMAND console_table[] = {
     {"sort", "displays all moves for this position in a sorted order along with their scores", 0, cmd_sort},
     {"source", "read the contents of a file as if they were commands, then return to standard input", 0, cmd_source},
     {"st", "set VEK to think for a certain time each move", 0, cmd_st},
+    {"syzygy", "use the Syzygy endgame tables of folders separated by ':', or show those in use", 1, cmd_syzygy},
     {"test", "run VEK on an EPD test suite", 1, cmd_test},
     {"testeval", "test the symmetry of VEK's eval", 1, cmd_testeval},
     {"tune", "Given a pgn file of good quality games, tune the evaluation function to best match the moves", 1, cmd_tune},

@@ -12,6 +12,7 @@
 #include "base/print.h"
 #include "base/session.h"
 #include "base/tokens.h"
+#include "eval/egbb.h"
 #include "eval/params.h"
 #include "search/book.h"
 #include "search/hash.h"
@@ -136,6 +137,39 @@ static void apply_threads(const char *) {}  // one thread is all there is
 
 static void apply_move_overhead(const char *value) { move_overhead = atoi(value); }
 
+// What a table load found, in the protocol's form. To xboard it is a
+// comment line even when the folders held no tables: XBoard sends its
+// default path (/EGT/Syzygy) at every start, and an error there would pop up
+// each time.
+static void tables_report(const char *text) {
+    if (shell.mode == MODE_UCI)
+        print("info string %s\n", text);
+    else if (shell.mode == MODE_XBOARD || shell.mode == MODE_XBOARD_ANALYZE)
+        print("# %s\n", text);
+    else
+        print("%s\n", text);
+}
+
+static void use_table_folders(const char *folders) {
+    char report[512];
+    egbb_use_folders(folders, report, sizeof report);
+    tables_report(report);
+}
+
+// An empty path names no folders: the tables in use stay.
+static void apply_syzygy_path(const char *value) {
+    if (*value) use_table_folders(value);
+}
+
+static void apply_syzygy_probe_depth(const char *value) { egbb_probe_depth = atoi(value); }
+
+static void apply_syzygy_fifty_rule(const char *value) {
+    egbb_fifty_rule = is_true(value);
+    egbb_settings_changed();
+}
+
+static void apply_syzygy_probe_limit(const char *value) { egbb_probe_limit = atoi(value); }
+
 //  name             kind           protocols                 default  range          applies
 static const ENGINE_OPTION option_table[] = {
     {"Hash", OPTION_SPIN, OPTION_UCI, "1", 1, 65536, apply_hash},
@@ -148,6 +182,10 @@ static const ENGINE_OPTION option_table[] = {
     {"Parameter File", OPTION_FILE, OPTION_UCI | OPTION_XBOARD, "", 0, 0, apply_parameter_file},
     {"Threads", OPTION_SPIN, OPTION_UCI, "1", 1, 1, apply_threads},
     {"Move Overhead", OPTION_SPIN, OPTION_UCI | OPTION_XBOARD, "0", 0, 5000, apply_move_overhead},
+    {"SyzygyPath", OPTION_STRING, OPTION_UCI, "", 0, 0, apply_syzygy_path},
+    {"SyzygyProbeDepth", OPTION_SPIN, OPTION_UCI | OPTION_XBOARD, "1", 1, 100, apply_syzygy_probe_depth},
+    {"Syzygy50MoveRule", OPTION_CHECK, OPTION_UCI | OPTION_XBOARD, "true", 0, 0, apply_syzygy_fifty_rule},
+    {"SyzygyProbeLimit", OPTION_SPIN, OPTION_UCI | OPTION_XBOARD, "7", 0, 7, apply_syzygy_probe_limit},
     {nullptr, 0, 0, nullptr, 0, 0, nullptr}};
 
 void options_init() {
@@ -290,5 +328,24 @@ void cmd_memory() {
 // cores N: VEK searches on one thread whatever it is offered.
 void cmd_cores() {}
 
-// egtpath TYPE PATH: VEK announces no tablebase kinds, so no path is taken.
-void cmd_egtpath() {}
+// egtpath TYPE PATH: VEK reads Syzygy tables (feature egt="syzygy"); a path
+// for another kind is not for it. The path runs to the end of the line.
+void cmd_egtpath() {
+    if (token_count < 3 || strcmp(tokens[1], "syzygy") != 0) return;
+    use_table_folders(line_from_token(2).c_str());
+}
+
+// syzygy [FOLDERS]: the tables of the folders (separated by ':') in place of
+// those in use; without folders, what is in use.
+void cmd_syzygy() {
+    if (token_count < 2) {
+        if (egbb_tables > 0)
+            print("%i Syzygy tables in use, up to %i pieces, from %s\n", egbb_tables, egbb_pieces, egbb_folders());
+        else if (egbb_tables < 0)
+            print("bitbases in use from %s\n", egbb_folders());
+        else
+            print("no Syzygy tables in use\n");
+        return;
+    }
+    use_table_folders(line_from_token(1).c_str());
+}

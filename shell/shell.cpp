@@ -231,7 +231,7 @@ void shell_init() {
     clock_ms();
     engine_init_tables();
     set_position(nullptr);
-    egbb_load(egbb_directory);
+    egbb_start();
     FILE *ini = open_regular_file("VEK.ini", "r");
     if (ini) {
         set_command_file(ini, "VEK.ini");

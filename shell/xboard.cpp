@@ -54,6 +54,7 @@ void cmd_protover() {
     print("feature name=0\n");
     print("feature pause=0\n");
     print("feature memory=1\n");
+    print("feature egt=\"syzygy\"\n");
     options_announce_xboard();
     print("feature done=1\n");
 }

@@ -62,6 +62,7 @@ TEST(Console, HelpListsTheTableInOrder) {
               "source        read the contents of a file as if they were commands, then return to standard "
               "input\n"
               "st            set VEK to think for a certain time each move\n"
+              "syzygy        use the Syzygy endgame tables of folders separated by ':', or show those in use\n"
               "test          run VEK on an EPD test suite\n"
               "testeval      test the symmetry of VEK's eval\n"
               "tune          Given a pgn file of good quality games, tune the evaluation function to best match "

@@ -17,7 +17,7 @@
 // A scratch directory holding the given library under the engine's name for it.
 static std::string library_dir(const char *library) {
     std::string dir = scratch_dir() + "/";
-    write_file(dir, "egbbdll.dll", read_file(library));
+    write_file(dir, egbb_library_name, read_file(library));
     return dir;
 }
 
@@ -36,7 +36,7 @@ struct STUB_VIEW {
 };
 
 static STUB_VIEW stub_view(const std::string &dir) {
-    void *h = dlopen((dir + "egbbdll.dll").c_str(), RTLD_NOW | RTLD_NOLOAD);
+    void *h = dlopen((dir + egbb_library_name).c_str(), RTLD_NOW | RTLD_NOLOAD);
     STUB_VIEW v{};
     if (!h) return v;
     v.directory = (const char *(*)())dlsym(h, "egbb_stub_directory");
@@ -99,6 +99,7 @@ TEST_F(EgbbStub, ProbeOrderCodesAndAnswers) {
         set_position(c.fen);
         int calls = v.probe_calls();
         VALUE value = 0;
+        egbb_new_search(true);  // a search may show one position the bitbases do not hold
         testing::internal::CaptureStdout();
         bool found = egbb_probe(&value);
         std::string out = testing::internal::GetCapturedStdout();
@@ -124,7 +125,7 @@ TEST_F(EgbbStub, FailuresLeaveTheBitbasesOff) {
     };
     for (auto &c : cases) {
         bool ok = true;
-        EXPECT_EQ(load(c.dir, &ok), "EgbbProbe failed to load! egbbdll.dll\n");
+        EXPECT_EQ(load(c.dir, &ok), NO_BITBASES_LINE);
         EXPECT_FALSE(ok);
         EXPECT_FALSE(egbb_loaded);
         VALUE value = 7;
@@ -152,10 +153,10 @@ TEST(EgbbStartup, DefaultDirectory) {
     const std::string banner = "VEK Version 0.9.1187 QX\n\n";
     TRANSCRIPT without = run_engine("exit\n");
     if (without.out.find("EgbbProbe") == std::string::npos) GTEST_SKIP() << "start-up does not load the bitbases";
-    EXPECT_EQ(without.out.rfind(banner + "EgbbProbe failed to load! egbbdll.dll\n", 0), 0u) << without.out;
+    EXPECT_EQ(without.out.rfind(banner + NO_BITBASES_LINE, 0), 0u) << without.out;
     std::string dir = scratch_dir();
     ASSERT_EQ(mkdir((dir + "/egbb").c_str(), 0755), 0);
-    write_file(dir, "egbb/egbbdll.dll", read_file(EGBB_STUB_LIBRARY));
+    write_file(dir, std::string("egbb/") + egbb_library_name, read_file(EGBB_STUB_LIBRARY));
     TRANSCRIPT with = run_engine("exit\n", dir);
     EXPECT_EQ(with.out.rfind(banner + "EgbbProbe loaded!\n", 0), 0u) << with.out;
 }

@@ -234,6 +234,8 @@ TEST(XboardOptions, FeaturesSetTheSameOptions) {
               "Error (unknown option): Nonsense\n"
               "tellusererror cannot open the book file missing.bin: the open book stays\n"
               "Error (bad memory size): lots\n"
+              // No library in the scratch folder: the path is not read, and the GUI is told.
+              "# no endgame-table library (vekegbb.so): the tables of /tmp are not read\n"
               "pong 9\n");
     EXPECT_EQ(t.status, 0);
 

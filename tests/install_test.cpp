@@ -251,6 +251,16 @@ TEST(Install, IntoAScratchDestdirAndOutAgain) {
             installed.push_back(copy);
         }
 
+#ifdef VEK_EGBB_LIBRARY
+    // The endgame-table library and the shipped tables, in the data directory
+    // that is the engine's built-in bitbase directory.
+    for (const char *name : {"vekegbb.so", "KRvK.rtbw", "KRvK.rtbz", "KQvKR.rtbw"}) {
+        std::string copy = root + "/" VEK_INSTALL_DATADIR "/" + name;
+        EXPECT_TRUE(exists(copy)) << copy;
+        installed.push_back(copy);
+    }
+#endif
+
     TRANSCRIPT t = run_with_args(binary, "--version");
     EXPECT_EQ(t.status, 0);
     EXPECT_EQ(t.out, "VEK Version 0.9.1187 QX\n");

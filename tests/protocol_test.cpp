@@ -22,11 +22,13 @@ static const char FEATURES[] =
     "feature ping=1\nfeature setboard=1\nfeature playother=0\nfeature san=1\nfeature usermove=0\n"
     "feature time=1\nfeature draw=0\nfeature sigint=0\nfeature sigterm=0\nfeature reuse=1\n"
     "feature analyze=1\nfeature myname=\"VEK0.9.1187 QX\"\nfeature colors=0\nfeature ics=1\n"
-    "feature name=0\nfeature pause=0\nfeature memory=1\n"
+    "feature name=0\nfeature pause=0\nfeature memory=1\nfeature egt=\"syzygy\"\n"
     "feature option=\"Clear Hash -button\"\nfeature option=\"OwnBook -check 1\"\n"
     "feature option=\"Book File -file \"\nfeature option=\"Book Best Move -check 0\"\n"
     "feature option=\"Book Depth -spin 0 0 1000\"\nfeature option=\"Parameter File -file \"\n"
-    "feature option=\"Move Overhead -spin 0 0 5000\"\nfeature done=1\n";
+    "feature option=\"Move Overhead -spin 0 0 5000\"\n"
+    "feature option=\"SyzygyProbeDepth -spin 1 1 100\"\nfeature option=\"Syzygy50MoveRule -check 1\"\n"
+    "feature option=\"SyzygyProbeLimit -spin 7 0 7\"\nfeature done=1\n";
 
 // Sessions without a search: (lines sent, exact output after the banner).
 TEST(Xboard, Transcripts) {
@@ -118,6 +120,10 @@ TEST(Xboard, NoPonderingWhenEasyOrForced) {
     "option name Parameter File type string default <empty>\n"                     \
     "option name Threads type spin default 1 min 1 max 1\n"                        \
     "option name Move Overhead type spin default 0 min 0 max 5000\n"               \
+    "option name SyzygyPath type string default <empty>\n"                        \
+    "option name SyzygyProbeDepth type spin default 1 min 1 max 100\n"            \
+    "option name Syzygy50MoveRule type check default true\n"                      \
+    "option name SyzygyProbeLimit type spin default 7 min 0 max 7\n"              \
     "uciok\n"
 
 TEST(Uci, Transcripts) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -71,4 +72,27 @@ TEST(Referee, AStoppedRefereeTakesItsEnginesDown) {
             if (!process_gone(pid)) kill(pid, SIGKILL);
         }
     }
+}
+
+// A game from a set-up position at a fixed time a move: both engines get the
+// position, the PGN carries it and counts the moves on from it.
+TEST(Referee, FromAPositionAtAFixedTimeAMove) {
+    std::string dir = scratch_dir();
+    for (const char *side : {"w", "b"}) mkdir((dir + "/" + side).c_str(), 0755);
+    std::string command = std::string("'") + VEK_REFEREE + "' --white '" VEK_BINARY "' --wdir " + dir +
+                          "/w --black '" VEK_BINARY "' --bdir " + dir + "/b --fen '7k/8/6K1/8/8/8/8/R7 b - - 0 1'" +
+                          " --movetime 0.2 --pgn " + dir + "/game.pgn --log " + dir + "/traffic.log";
+    FILE *p = popen(command.c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    char line[512] = "";
+    if (!fgets(line, sizeof line, p)) line[0] = 0;
+    pclose(p);
+    EXPECT_EQ(std::string(line), "result 1-0 plies 2 fault none reason mate\n");
+    std::string pgn = read_file(dir + "/game.pgn");
+    EXPECT_NE(pgn.find("[SetUp \"1\"]\n[FEN \"7k/8/6K1/8/8/8/8/R7 b - - 0 1\"]\n"), std::string::npos) << pgn;
+    EXPECT_NE(pgn.find("\n1... Kg8 2. Ra8# 1-0"), std::string::npos) << pgn;
+    std::string traffic = read_file(dir + "/traffic.log");
+    EXPECT_NE(traffic.find("setboard 7k/8/6K1/8/8/8/8/R7 b - - 0 1"), std::string::npos);
+    EXPECT_NE(traffic.find("st 0.2"), std::string::npos);
+    EXPECT_EQ(traffic.find("time "), std::string::npos);
 }

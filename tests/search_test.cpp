@@ -326,7 +326,7 @@ TEST_F(Search, SameTreeEveryTime) {
 // against king as 5000 for the queen's side and nothing else.
 TEST_F(Search, BitbaseScoresAtNodeEntry) {
     std::string dir = scratch_dir() + "/";
-    write_file(dir, "egbbdll.dll", read_file(EGBB_STUB_LIBRARY));
+    write_file(dir, egbb_library_name, read_file(EGBB_STUB_LIBRARY));
     testing::internal::CaptureStdout();
     ASSERT_TRUE(egbb_load(dir.c_str()));
     struct {
@@ -353,6 +353,7 @@ TEST_F(Search, BitbaseScoresAtNodeEntry) {
     }
     // Not in the bitbases: the probe says so and the node is searched as usual.
     search_clear_counters();
+    egbb_new_search(true);
     search_block_1("4k3/8/8/8/8/8/8/3RK3 w - - 0 1", 8);
     std::string out = testing::internal::GetCapturedStdout();
     EXPECT_NE(out.find("NOTFOUND!"), std::string::npos);

@@ -21,7 +21,7 @@ std::string read_file(const std::string &path);
 // on standard input; kills it after `timeout_seconds`.
 TRANSCRIPT run_engine(const std::string &input, std::string dir = "", int timeout_seconds = 60);
 // What start-up prints after the banner on a machine without the bitbase library.
-#define NO_BITBASES_LINE "EgbbProbe failed to load! egbbdll.dll\n"
+#define NO_BITBASES_LINE "EgbbProbe failed to load! vekegbb.so\n"
 // How many times `what` occurs in `text`.
 int occurrences(const std::string &text, const std::string &what);
 // The output with the banner and the start-up bitbase message removed.

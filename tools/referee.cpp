@@ -6,6 +6,8 @@
 //     --wproto xboard|uci --bproto    their protocols (default xboard)
 //     --tc SECONDS+INCREMENT          per side, e.g. 10+0.1
 //     --opening "e2e4 e7e5 ..."       opening moves in coordinate notation
+//     --fen FEN                       start from this position (the opening moves follow it)
+//     --movetime SECONDS              a fixed time a move instead of --tc's clocks
 //     --pgn FILE                      append the game as PGN
 //     --round N --event TEXT          PGN tags
 //     --log FILE                      every line to and from the engines
@@ -312,16 +314,29 @@ struct GAME {
 
 static std::string pgn_result_word(const std::string &r) { return r; }
 
+static std::string start_fen;  // empty: the initial position
+
 static void write_pgn(const char *name, const GAME &g, const ENGINE &w, const ENGINE &b, const std::string &event,
                       const std::string &round, const std::string &tc) {
     FILE *f = fopen(name, "a");
     if (!f) return;
     fprintf(f, "[Event \"%s\"]\n[Site \"?\"]\n[Date \"????.??.??\"]\n[Round \"%s\"]\n", event.c_str(), round.c_str());
     fprintf(f, "[White \"%s\"]\n[Black \"%s\"]\n[Result \"%s\"]\n", w.name.c_str(), b.name.c_str(), g.result.c_str());
-    fprintf(f, "[TimeControl \"%s\"]\n[Termination \"%s\"]\n\n", tc.c_str(), g.reason.c_str());
+    fprintf(f, "[TimeControl \"%s\"]\n[Termination \"%s\"]\n", tc.c_str(), g.reason.c_str());
+    // From a set-up position the moves count on from its move number and side.
+    int first_move = 1, black_first = 0;
+    if (!start_fen.empty()) {
+        fprintf(f, "[SetUp \"1\"]\n[FEN \"%s\"]\n", start_fen.c_str());
+        std::vector<std::string> w = words_of(start_fen);
+        black_first = w.size() > 1 && w[1] == "b";
+        if (w.size() > 5 && atoi(w[5].c_str()) > 0) first_move = atoi(w[5].c_str());
+    }
+    fprintf(f, "\n");
     int col = 0;
     for (size_t i = 0; i < g.san.size(); i++) {
-        std::string t = (i % 2 == 0 ? std::to_string(i / 2 + 1) + ". " : "") + g.san[i];
+        size_t ply = i + black_first;
+        std::string number = std::to_string(first_move + ply / 2);
+        std::string t = (ply % 2 == 0 ? number + ". " : i == 0 ? number + "... " : "") + g.san[i];
         if (col + (int)t.size() + 1 > 79) {
             fprintf(f, "\n");
             col = 0;
@@ -341,6 +356,7 @@ int main(int argc, char **argv) {
     for (int sig : {SIGTERM, SIGINT, SIGHUP}) signal(sig, stop_engines);
     ENGINE eng[2];
     std::string opening, pgn, round = "1", event = "match", tc = "10+0.1";
+    double movetime_s = 0;
     for (int i = 1; i < argc; i += 2) {
         if (std::string(argv[i]) == "--post") {
             post_thinking = true;
@@ -357,6 +373,8 @@ int main(int argc, char **argv) {
         else if (k == "--bproto") eng[BLACK].uci = v == "uci";
         else if (k == "--tc") tc = v;
         else if (k == "--opening") opening = v;
+        else if (k == "--fen") start_fen = v;
+        else if (k == "--movetime") movetime_s = atof(v.c_str());
         else if (k == "--pgn") pgn = v;
         else if (k == "--round") round = v;
         else if (k == "--event") event = v;
@@ -370,13 +388,21 @@ int main(int argc, char **argv) {
     }
     if (eng[WHITE].command.empty() || eng[BLACK].command.empty()) {
         fprintf(stderr, "usage: vek-referee --white CMD --black CMD [--wdir D] [--bdir D] [--wproto xboard|uci]\n"
-                        "       [--bproto xboard|uci] [--tc 10+0.1] [--opening \"e2e4 e7e5\"] [--pgn FILE]\n");
+                        "       [--bproto xboard|uci] [--tc 10+0.1 | --movetime SECONDS] [--fen FEN]\n"
+                        "       [--opening \"e2e4 e7e5\"] [--pgn FILE]\n");
         return 2;
     }
     double base_s = atof(tc.c_str()), inc_s = tc.find('+') != std::string::npos ? atof(tc.c_str() + tc.find('+') + 1) : 0;
     long long base_ms = (long long)(base_s * 1000 + 0.5), inc_ms = (long long)(inc_s * 1000 + 0.5);
     char level[128];
     snprintf(level, sizeof level, "level 0 %lld:%02lld %g", base_ms / 60000, (base_ms / 1000) % 60, inc_s);
+    long long movetime_ms = (long long)(movetime_s * 1000 + 0.5);
+    if (movetime_ms > 0) {
+        snprintf(level, sizeof level, "st %g", movetime_s);
+        char text[32];
+        snprintf(text, sizeof text, "%gs/move", movetime_s);
+        tc = text;
+    }
 
     for (int c = 0; c < 2; c++) eng[c].named = !eng[c].name.empty();
     traffic_start = now_ms();
@@ -384,6 +410,10 @@ int main(int argc, char **argv) {
     eng[BLACK].side = "black";
     engine_init_tables();
     set_position(nullptr);
+    if (!start_fen.empty() && !set_position(start_fen.c_str())) {
+        fprintf(stderr, "the position %s is refused\n", start_fen.c_str());
+        return 2;
+    }
     notation = NOTATION_SAN;
 
     GAME g;
@@ -398,6 +428,9 @@ int main(int argc, char **argv) {
         eng[c].clock_ms = base_ms;
     }
 
+    if (!start_fen.empty())
+        for (int c = 0; c < 2; c++)
+            if (!eng[c].uci) send(eng[c], "setboard " + start_fen);
     // The opening, played on the board and sent to both engines.
     std::vector<std::string> moves_coord;
     if (g.fault == "none")
@@ -440,22 +473,29 @@ int main(int argc, char **argv) {
         const char *lose = c == WHITE ? "0-1" : "1-0";
         // Send the clocks, the opponent's last move and, the first time, go.
         if (e.uci) {
-            std::string pos = "position startpos";
+            std::string pos = start_fen.empty() ? "position startpos" : "position fen " + start_fen;
             if (!moves_coord.empty()) {
                 pos += " moves";
                 for (const std::string &m : moves_coord) pos += " " + m;
             }
             send(e, pos);
             long long wt = eng[WHITE].clock_ms, bt = eng[BLACK].clock_ms;
-            send(e, "go wtime " + std::to_string(wt) + " btime " + std::to_string(bt) + " winc " +
-                        std::to_string(inc_ms) + " binc " + std::to_string(inc_ms));
+            if (movetime_ms > 0)
+                send(e, "go movetime " + std::to_string(movetime_ms));
+            else
+                send(e, "go wtime " + std::to_string(wt) + " btime " + std::to_string(bt) + " winc " +
+                            std::to_string(inc_ms) + " binc " + std::to_string(inc_ms));
         } else {
-            send(e, "time " + std::to_string(e.clock_ms / 10));
-            send(e, "otim " + std::to_string(o.clock_ms / 10));
+            if (movetime_ms == 0) {
+                send(e, "time " + std::to_string(e.clock_ms / 10));
+                send(e, "otim " + std::to_string(o.clock_ms / 10));
+            }
             if (last) send(e, (e.usermove ? "usermove " : "") + (e.san ? last_san : coordinate(last)));
             if (!e.started) send(e, "go");
         }
         e.started = true;
+        // A fixed time a move: the engine has it and a second's grace, every move.
+        if (movetime_ms > 0) e.clock_ms = movetime_ms + 1000;
         long long t0 = now_ms(), deadline = t0 + e.clock_ms;
         std::string line, text;
         int r;
