@@ -117,6 +117,6 @@ TEST(Readme, OptionTableHasEveryAnnouncedOption) {
 TEST(ManualPage, NamesTheFilesItReadsAndWrites) {
     std::set<std::string> tags = page_tags("FILES");
     for (const char *file : {"VEK.ini", "logfile.txt", "Book files", "Parameter sets", "PGN files",
-                             "EPD and FEN files", "egbb/egbbdll.dll", "/usr/local/share/vek/"})
+                             "EPD and FEN files", "/usr/local/share/vek/vekegbb.so", "/usr/local/share/vek/"})
         EXPECT_TRUE(tags.count(file)) << "FILES in doc/vek.6 has no paragraph for " << file;
 }
