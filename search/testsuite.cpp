@@ -16,6 +16,7 @@
 #include "board/gameend.h"
 #include "board/movegen.h"
 #include "board/notation.h"
+#include "eval/egbb.h"
 #include "search/book.h"
 #include "search/hash.h"
 #include "search/movepick.h"
@@ -201,9 +202,11 @@ uint64_t bench_run(int depth_override) {
     soft_limit = hard_limit = 0;
     shell.post = 0;
     shell.engine_state = ENGINE_THINKING;
-    // A book move would end a search before it counts a node.
-    int saved_book = book_on;
+    // A book move would end a search before it counts a node; tables found at
+    // start-up would cut the tree where they are installed and not elsewhere.
+    int saved_book = book_on, saved_tables = egbb_probe_limit;
     book_on = 0;
+    egbb_probe_limit = 0;
     for (const BENCH_POSITION &p : bench_positions) {
         if (depth_override == 0) print(".");
         std::string fen = std::string(p.fen) + " ";
@@ -214,6 +217,7 @@ uint64_t bench_run(int depth_override) {
         total += nodes + qnodes;
         if (shell.input_line[0]) break;
     }
+    egbb_probe_limit = saved_tables;
     book_on = saved_book;
     shell.post = saved_post;
     depth_limit = saved_depth;
@@ -234,9 +238,11 @@ uint64_t bench_position_nodes(int index, int depth) {
     set_position(fen.c_str());
     build_root_list();
     depth_limit = depth * 4;
-    int saved_book = book_on;
+    int saved_book = book_on, saved_tables = egbb_probe_limit;
     book_on = 0;
+    egbb_probe_limit = 0;
     search_root();
+    egbb_probe_limit = saved_tables;
     book_on = saved_book;
     shell.post = saved_post;
     depth_limit = saved_depth;

@@ -19,6 +19,8 @@
 #include "board/board.h"
 #include "board/movegen.h"
 #include "eval/egbb.h"
+#include "search/search.h"
+#include "search/testsuite.h"
 #include "transcript.h"
 
 #ifdef VEK_EGBB_LIBRARY
@@ -359,6 +361,22 @@ TEST_F(Tables, WhereTheSearchProbes) {
     egbb_probe_limit = 0;
     EXPECT_FALSE(egbb_probe_wanted(8, false));
     egbb_probe_limit = 7;
+}
+
+// The benchmark's total is the engine's signature: tables found at start-up
+// are left aside while it runs, and are in use again after it.
+TEST_F(Tables, TheBenchmarkLeavesTheTablesAside) {
+    int saved_post = shell.post;
+    shell.post = 0;
+    uint64_t hits = egbb_hits;
+    uint64_t with_tables = bench_position_nodes(BENCH_POSITIONS - 1, 14);
+    EXPECT_EQ(egbb_hits, hits);
+    EXPECT_EQ(egbb_probe_limit, 7);
+    testing::internal::CaptureStdout();
+    egbb_load((scratch_dir() + "/").c_str());
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(bench_position_nodes(BENCH_POSITIONS - 1, 14), with_tables);
+    shell.post = saved_post;
 }
 
 // The root's ranking counts the moves already made towards the fifty-move
