@@ -7,8 +7,8 @@
 # the others).
 # Time: about 20 s on 6 cores for the 9.8M positions (~100,000 lines a second
 # per process), merge 5 s. Output: per-shard files of 6.5M kept positions
-# (76 bytes each, 494 MB), train.bin of 3.8M distinct positions (68 bytes
-# each, 259 MB) and val.bin of 151k (10 MB).
+# (77 bytes each, 501 MB), train.bin of 3.8M distinct positions (69 bytes
+# each, 263 MB) and val.bin of 151k (10 MB).
 # Needs: Debian's /usr/bin/python3 with python3-numpy (comes with python3-torch;
 # installed by tools/net-make.sh).
 # Resumable: a shard whose .bin exists is skipped; a shard is written to .part
@@ -20,8 +20,10 @@ import numpy as np
 
 # One record: the side to move's features (unused slots = 0xFFFF), score for
 # the side to move (cp), result for the side to move *2 (0 loss, 1 draw, 2 win),
-# number of pieces. The other perspective's features follow from these.
-REC = np.dtype([('f', '<u2', 32), ('score', '<i2'), ('result', 'u1'), ('n', 'u1')])
+# number of pieces, whether any castling right is left (the trainer mirrors
+# only positions without, whose value a left-right mirror keeps). The other
+# perspective's features follow from these.
+REC = np.dtype([('f', '<u2', 32), ('score', '<i2'), ('result', 'u1'), ('n', 'u1'), ('castle', 'u1')])
 KEYREC = np.dtype([('key', '<u8'), ('r', REC)])
 PAD = 0xFFFF
 
@@ -156,7 +158,7 @@ def classify(line, max_score):
     if piece[1] == 5 and abs((fr & 7) - (to & 7)) == 2:
         board = parse_board(fen[0])
     key = int.from_bytes(hashlib.blake2b(' '.join(fen[0:4]).encode(), digest_size=8).digest(), 'little')
-    return 'kept', (key, features(board, stm), score, int(round(result * 2)))
+    return 'kept', (key, features(board, stm), score, int(round(result * 2)), fen[2] != '-')
 
 
 def do_shard(args):
@@ -167,13 +169,14 @@ def do_shard(args):
         return name, None, 0.0
     t0 = time.time()
     counts = {}
-    keys, feats, scores, results, ns = [], [], [], [], []
+    keys, feats, scores, results, ns, castles = [], [], [], [], [], []
     with lzma.open(path, 'rt') as fh:
         for line in fh:
             reason, rec = classify(line, max_score)
             counts[reason] = counts.get(reason, 0) + 1
             if rec is not None:
-                key, f, score, result = rec
+                key, f, score, result, castle = rec
+                castles.append(castle)
                 keys.append(key)
                 feats.append(f + [PAD] * (32 - len(f)))
                 scores.append(score)
@@ -185,6 +188,7 @@ def do_shard(args):
     a['r']['score'] = scores
     a['r']['result'] = results
     a['r']['n'] = ns
+    a['r']['castle'] = castles
     a.tofile(final + '.part')
     os.replace(final + '.part', final)
     return name, counts, time.time() - t0

@@ -16,7 +16,7 @@ import argparse, json, math, os, sys, time
 import numpy as np
 import torch
 
-REC = np.dtype([('f', '<u2', 32), ('score', '<i2'), ('result', 'u1'), ('n', 'u1')])
+REC = np.dtype([('f', '<u2', 32), ('score', '<i2'), ('result', 'u1'), ('n', 'u1'), ('castle', 'u1')])
 PAD = 0xFFFF
 SCALE = 400          # centipawns per unit of network output (the file's SCALE)
 QA, QB = 255, 64
@@ -63,10 +63,13 @@ def load(path, limit=None):
     return a
 
 
-def batch_tensors(rec, buckets):
-    """Side to move's and other side's feature indices (padding 768), bucket, score, result."""
+def batch_tensors(rec, buckets, mirror=None):
+    """Side to move's and other side's feature indices (padding 768), bucket, score, result.
+    mirror: a bool per record, whose files are mirrored (a <-> h)."""
     f = torch.from_numpy(rec['f'].astype(np.int64))
     pad = f == PAD
+    if mirror is not None:
+        f = torch.where(torch.from_numpy(mirror)[:, None] & ~pad, f ^ 7, f)
     # The other side's view: flip the square vertically, swap own/their halves.
     o = f ^ 56
     o = torch.where(o < 384, o + 384, o - 384)
@@ -119,6 +122,8 @@ def main():
     ap.add_argument('--threads', type=int, default=6)
     ap.add_argument('--seed', type=int, default=30)
     ap.add_argument('--limit', type=int, default=0, help='use only the first N training positions')
+    ap.add_argument('--mirror', type=int, default=1,
+                    help='1: mirror half the positions without castling rights left to right at random')
     a = ap.parse_args()
     torch.set_num_threads(a.threads)
     os.makedirs(a.run, exist_ok=True)
@@ -130,7 +135,7 @@ def main():
 
     torch.manual_seed(a.seed)
     cfg = {k: getattr(a, k) for k in ('hidden', 'buckets', 'act', 'K', 'lam', 'epochs', 'batch', 'lr',
-                                      'lr_end', 'seed', 'limit')}
+                                      'lr_end', 'seed', 'limit', 'mirror')}
     net = Net(a.hidden, a.buckets, a.act)
     opt = torch.optim.Adam(net.parameters(), lr=a.lr)
     start, history = 0, []
@@ -151,11 +156,13 @@ def main():
         lr = a.lr * (a.lr_end + (1 - a.lr_end) * 0.5 * (1 + math.cos(math.pi * frac)))
         for g in opt.param_groups:
             g['lr'] = lr
-        perm = np.random.default_rng(a.seed * 1000 + epoch).permutation(len(train))
+        rng = np.random.default_rng(a.seed * 1000 + epoch)
+        perm = rng.permutation(len(train))
         t0, run_loss = time.time(), 0.0
         for s in range(steps):
             rec = train[perm[s * a.batch:(s + 1) * a.batch]]
-            f, o, b, score, result = batch_tensors(rec, a.buckets)
+            mirror = (rec['castle'] == 0) & (rng.random(len(rec)) < 0.5) if a.mirror else None
+            f, o, b, score, result = batch_tensors(rec, a.buckets, mirror)
             target = a.lam * torch.sigmoid(score / a.K) + (1 - a.lam) * result
             p = torch.sigmoid(net(f, o, b) * SCALE / a.K)
             loss = ((p - target) ** 2).mean()
