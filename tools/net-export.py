@@ -133,16 +133,23 @@ def main():
     print(f'wrote {a.out}: {size} bytes, CRC-32 {crc:08x}')
 
     val = np.fromfile(os.path.join(a.data, 'val.bin'), dtype=nt.REC)
-    diffs, accmax = [], 0.0
+    diffs, accmax, sq_t, sq_r = [], 0.0, 0.0, 0.0
+    K, lam = cfg['K'], cfg['lam']
     with torch.no_grad():
         for i in range(0, len(val), 8192):
             rec = val[i:i + 8192]
-            f, o, b, _, _ = nt.batch_tensors(rec, cfg['buckets'])
+            f, o, b, score, result = nt.batch_tensors(rec, cfg['buckets'])
             fl = net(f, o, b).double().numpy() * SCALE
             iq, am = int_scores(q, rec, cfg['buckets'], cfg['act'])
             accmax = max(accmax, am)
             diffs.append(np.abs(iq - fl))
+            p = 1 / (1 + np.exp(-iq / K))
+            r = result.double().numpy()
+            t = lam / (1 + np.exp(-score.double().numpy() / K)) + (1 - lam) * r
+            sq_t += ((p - t) ** 2).sum()
+            sq_r += ((p - r) ** 2).sum()
     d = np.concatenate(diffs)
+    print(f'integer net on the held-out positions: val_target {sq_t / len(d):.5f} val_result {sq_r / len(d):.5f}')
     # The plain reference evaluator must give the same integers: rebuild a FEN
     # of each record (the side to move's view as White to move) and compare.
     spec = importlib.util.spec_from_file_location('net_ref', os.path.join(os.path.dirname(os.path.abspath(__file__)), 'net-ref.py'))

@@ -24,12 +24,14 @@ PY=/usr/bin/python3
 DATA=${VEK_DATA:-$ROOT/../shared/data}
 
 # The shipped network's settings (chosen by held-out loss, doc/network-training.md).
-HIDDEN=512
-BUCKETS=8
-ACT=screlu
-K=110
-LAM=0.75
-EPOCHS=30
+# (each can be overridden from the environment, e.g. EPOCHS=1 LIMIT=200000 for a quick check)
+HIDDEN=${HIDDEN:-256}
+BUCKETS=${BUCKETS:-8}
+ACT=${ACT:-screlu}
+K=${K:-110}
+LAM=${LAM:-0.75}
+EPOCHS=${EPOCHS:-24}
+LIMIT=${LIMIT:-0}
 
 if ! $PY -c 'import torch, numpy' 2>/dev/null; then
     echo "installing python3-torch for $PY"
@@ -40,11 +42,12 @@ start=$(date +%s)
 echo "== data: $DATA/selfplay -> $WORK/prep"
 $PY "$ROOT/tools/net-data.py" --jobs "$JOBS" --data "$DATA/selfplay" --out "$WORK/prep"
 t1=$(date +%s)
-echo "== training: $WORK/run-ship"
-$PY "$ROOT/tools/net-train.py" --run "$WORK/run-ship" --data "$WORK/prep" --hidden $HIDDEN \
-    --buckets $BUCKETS --act $ACT --K $K --lam $LAM --epochs $EPOCHS --threads "$THREADS"
+RUN=$WORK/run-h$HIDDEN-b$BUCKETS-$ACT-k$K-l$LAM-e$EPOCHS-n$LIMIT
+echo "== training: $RUN"
+$PY "$ROOT/tools/net-train.py" --run "$RUN" --data "$WORK/prep" --hidden $HIDDEN \
+    --buckets $BUCKETS --act $ACT --K $K --lam $LAM --epochs $EPOCHS --limit $LIMIT --threads "$THREADS"
 t2=$(date +%s)
 echo "== export: $OUT"
-$PY "$ROOT/tools/net-export.py" "$WORK/run-ship/ckpt.pt" "$OUT" --data "$WORK/prep"
+$PY "$ROOT/tools/net-export.py" "$RUN/ckpt.pt" "$OUT" --data "$WORK/prep"
 t3=$(date +%s)
 echo "times: data $((t1 - start)) s, training $((t2 - t1)) s, export $((t3 - t2)) s"
