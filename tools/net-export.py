@@ -4,7 +4,7 @@
 # CRC-32 at the end. Then checks it: every quantised value inside its integer
 # range, a bound on the first layer's sums (int16), and the integer scores of
 # the held-out positions against the float model's (mean absolute difference).
-# Time: about 10-20 s. Needs: /usr/bin/python3 with python3-torch and
+# Time: about 5 s. Needs: /usr/bin/python3 with python3-torch and
 # python3-numpy (tools/net-make.sh installs them).
 #
 # usage: net-export.py CHECKPOINT OUT.vekn [--data DIR]

@@ -4,8 +4,8 @@
 # (tools/net-data.py), trains (tools/net-train.py) and writes the quantised
 # network (tools/net-export.py), checked against the float model and the
 # plain reference evaluator (tools/net-ref.py).
-# Time: see doc/network-training.md (data ~30 s, training about 35 minutes
-# on 6 threads, export 10 s). Needs: apt-get (root) for python3-torch unless
+# Time: see doc/network-training.md (data 25 s, training 20-25 minutes on
+# 6 threads, export 5 s). Needs: apt-get (root) for python3-torch unless
 # it is installed; the data in ../shared/data/selfplay or $VEK_DATA/selfplay.
 # Stopped, it goes on where it stopped when run again (finished shards and
 # epochs are kept in the work directory).

@@ -3,7 +3,7 @@
 # of the format: size, magic, version, sizes, CRC-32) and prints the integer
 # score of each FEN exactly as the format defines it, in plain Python
 # integers, for the engine's numbers to be compared against.
-# Time: a few milliseconds a position. Needs: any Python 3 (standard library).
+# Time: about 0.5 ms a position (H = 256). Needs: any Python 3 (standard library).
 #
 # usage: net-ref.py NET.vekn [FEN ...]      (no FEN: one FEN a line on stdin)
 #        --verbose prints the piece count, bucket and the raw output too

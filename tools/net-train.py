@@ -6,7 +6,8 @@
 # lambda * sigmoid(score / K) + (1 - lambda) * result.
 # Writes a checkpoint per epoch (RUN/ckpt.pt, RUN/epoch-NNN.pt) and goes on
 # from the last one when run again with the same RUN directory.
-# Time: about 60-90 s an epoch of 3.8M positions for H = 256 on 6 threads.
+# Time: 30-60 s an epoch of 3.8M positions for H = 256 on 6 threads (the
+# shipped net: 24 epochs, 12-24 minutes); H = 512 about twice that.
 # Needs: Debian's /usr/bin/python3 with python3-torch and python3-numpy
 # (tools/net-make.sh installs them with apt-get).
 #
