@@ -4,7 +4,7 @@
 # (tools/net-data.py), trains (tools/net-train.py) and writes the quantised
 # network (tools/net-export.py), checked against the float model and the
 # plain reference evaluator (tools/net-ref.py).
-# Time: see doc/network-training.md (data 25 s, training 20-25 minutes on
+# Time: see doc/network-training.md (data 25 s, training 10-20 minutes on
 # 6 threads, export 5 s). Needs: apt-get (root) for python3-torch unless
 # it is installed; the data in ../shared/data/selfplay or $VEK_DATA/selfplay.
 # Stopped, it goes on where it stopped when run again (finished shards and
@@ -30,7 +30,8 @@ BUCKETS=${BUCKETS:-8}
 ACT=${ACT:-screlu}
 K=${K:-110}
 LAM=${LAM:-0.75}
-EPOCHS=${EPOCHS:-24}
+EPOCHS=${EPOCHS:-20}
+LR=${LR:-0.002}
 LIMIT=${LIMIT:-0}
 
 if ! $PY -c 'import torch, numpy' 2>/dev/null; then
@@ -42,10 +43,10 @@ start=$(date +%s)
 echo "== data: $DATA/selfplay -> $WORK/prep"
 $PY "$ROOT/tools/net-data.py" --jobs "$JOBS" --data "$DATA/selfplay" --out "$WORK/prep"
 t1=$(date +%s)
-RUN=$WORK/run-h$HIDDEN-b$BUCKETS-$ACT-k$K-l$LAM-e$EPOCHS-n$LIMIT
+RUN=$WORK/run-h$HIDDEN-b$BUCKETS-$ACT-k$K-l$LAM-e$EPOCHS-lr$LR-n$LIMIT
 echo "== training: $RUN"
 $PY "$ROOT/tools/net-train.py" --run "$RUN" --data "$WORK/prep" --hidden $HIDDEN \
-    --buckets $BUCKETS --act $ACT --K $K --lam $LAM --epochs $EPOCHS --limit $LIMIT --threads "$THREADS"
+    --buckets $BUCKETS --act $ACT --K $K --lam $LAM --epochs $EPOCHS --lr $LR --limit $LIMIT --threads "$THREADS"
 t2=$(date +%s)
 echo "== export: $OUT"
 $PY "$ROOT/tools/net-export.py" "$RUN/ckpt.pt" "$OUT" --data "$WORK/prep"
