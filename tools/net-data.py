@@ -226,7 +226,7 @@ def main():
     ap = argparse.ArgumentParser()
     ap.add_argument('--jobs', type=int, default=6)
     ap.add_argument('--data', default=None)
-    ap.add_argument('--out', default='/work/data-i30t/prep')
+    ap.add_argument('--out', default=os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'data-net', 'prep'))
     ap.add_argument('--max-score', type=int, default=3000)
     ap.add_argument('--seed', type=int, default=30)
     a = ap.parse_args()

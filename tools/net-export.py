@@ -117,7 +117,7 @@ def main():
     ap = argparse.ArgumentParser()
     ap.add_argument('checkpoint')
     ap.add_argument('out')
-    ap.add_argument('--data', default='/work/data-i30t/prep')
+    ap.add_argument('--data', default=os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'data-net', 'prep'))
     a = ap.parse_args()
     state = torch.load(a.checkpoint)
     cfg = state['cfg']

@@ -111,7 +111,7 @@ def evaluate(net, data, K, lam, batch=65536):
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument('--run', required=True)
-    ap.add_argument('--data', default='/work/data-i30t/prep')
+    ap.add_argument('--data', default=os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'data-net', 'prep'))
     ap.add_argument('--hidden', type=int, default=256)
     ap.add_argument('--buckets', type=int, default=8)
     ap.add_argument('--act', choices=('crelu', 'screlu'), default='screlu')
