@@ -44,3 +44,4 @@ void cmd_option();     // xboard
 void cmd_memory();     // xboard
 void cmd_cores();      // xboard
 void cmd_egtpath();    // xboard
+void cmd_evalfile();   // console: evalfile [FILE]
