@@ -436,9 +436,13 @@ static int64_t output_sum_portable(const int16_t *us, const int16_t *them, const
     for (int half = 0; half < 2; half++) {
         const int16_t *a = half ? them : us;
         const int16_t *wh = w + (size_t)half * hidden;
-        for (uint32_t i = 0; i < hidden; i++) {
-            int64_t v = std::clamp((int)a[i], 0, qa);
-            sum += (network.activation == NETWORK_SCRELU ? v * v : v) * wh[i];
+        if (network.activation == NETWORK_SCRELU) {
+            for (uint32_t i = 0; i < hidden; i++) {
+                int64_t v = std::clamp((int)a[i], 0, qa);
+                sum += v * v * wh[i];
+            }
+        } else {
+            for (uint32_t i = 0; i < hidden; i++) sum += (int64_t)std::clamp((int)a[i], 0, qa) * wh[i];
         }
     }
     return sum;
