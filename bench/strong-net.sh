@@ -3,6 +3,8 @@
 # replays the matches that measured it.
 #
 #   bench/strong-net.sh make [OUT]        write the set (default OUT: params/strong-net.ini)
+#   bench/strong-net.sh screen [N]        the screening matches of search rows with the
+#                                         network (5 s + 0.05 s, N games each, 300)
 #   bench/strong-net.sh confirm [N] [WHO] the matches at 10 s + 0.1 s, 16 MB table, N games
 #                                         each (200) against WHO (default: the strong set,
 #                                         phalanx, gnuchess, glaurung on one thread, toga2)
@@ -19,9 +21,18 @@ jobs=${JOBS:-2}
 net=${NET:-vek.vekn}
 
 # The rows whose values differ from the strong set's, one `evalparam` line
-# each, as the matches kept them (none so far).
+# each, as the matches kept them. None: the screens below found no gain.
 network_rows() {
     :
+}
+
+# Screened against the set and dropped (300 games each at 5 s + 0.05 s with
+# the second trainer's network, 16 MB): reverse futility 70 a ply instead of
+# 90, +78 =139 -83, 49.2% (-6 Elo, 95% interval -35 to +23); an aspiration
+# window of 16 instead of 25, +82 =133 -85, 49.5% (-3, -33 to +26).
+screens() {
+    echo "rfp70 evalparam 28  6 70"
+    echo "asp16 evalparam 27  16 4 50"
 }
 
 make_set() {  # out
@@ -37,6 +48,20 @@ make_set() {  # out
 case ${1:-} in
 make)
     make_set "${2:-$root/params/strong-net.ini}"
+    ;;
+screen)
+    n=${2:-300}
+    s=$root/build/strong-net
+    mkdir -p "$s"
+    make_set "$s/strong-net.ini"
+    cp "$root/params/$net" "$s/$net"
+    echo "hash trans 16M" >>"$s/strong-net.ini"
+    screens | while read -r name line; do
+        row=$(echo "$line" | awk '{print $2}')
+        awk -v row="$row" -v line="$line" '$1 == "evalparam" && $2 == row { print line; next } { print }' \
+            "$s/strong-net.ini" >"$s/$name.ini"
+        "$root/bench/match.sh" -n "$n" -j "$jobs" -t 5+0.05 vek:"$s/$name.ini" vek:"$s/strong-net.ini" </dev/null
+    done
     ;;
 confirm)
     n=${2:-200}
@@ -59,7 +84,7 @@ confirm)
     done
     ;;
 *)
-    sed -n '2,14p' "$0"
+    sed -n '2,16p' "$0"
     exit 2
     ;;
 esac
