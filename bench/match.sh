@@ -6,7 +6,8 @@
 #
 # ENGINE is one of
 #   vek               VEK with its built-in weights
-#   vek:FILE          VEK with the `evalparam` lines of FILE as its VEK.ini
+#   vek:FILE          VEK with the `evalparam` lines of FILE as its VEK.ini (a network
+#                     it names by a relative name is looked for beside FILE)
 #   phalanx           Debian's phalanx over xboard (learning off)
 #   gnuchess          Debian's GNU Chess over UCI
 #   xboard:CMD, uci:CMD  any other engine
@@ -44,7 +45,7 @@ while getopts "n:j:t:o:s:r:b:" opt; do
     s) seed=$OPTARG ;;
     r) report_only=$OPTARG ;;
     b) book=$(cd "$(dirname "$OPTARG")" && pwd)/$(basename "$OPTARG") ;;
-    *) sed -n '2,26p' "$0"; exit 2 ;;
+    *) sed -n '2,27p' "$0"; exit 2 ;;
     esac
 done
 shift $((OPTIND - 1))
@@ -87,7 +88,7 @@ if [ -n "$report_only" ]; then
     summary "$report_only"
     exit 0
 fi
-[ $# -eq 2 ] || { sed -n '2,26p' "$0"; exit 2; }
+[ $# -eq 2 ] || { sed -n '2,27p' "$0"; exit 2; }
 [ -z "$book" ] || [ -f "$book" ] || { echo "no book $book" >&2; exit 2; }
 a=$1 b=$2
 
@@ -152,9 +153,14 @@ engine_command() {
     esac
 }
 engine_protocol() { case $1 in gnuchess | uci:*) echo uci ;; *) echo xboard ;; esac; }
+# A set's VEK.ini is a copy in the engine's scratch directory: a network it
+# names by a relative name is named by its path beside the set instead.
 engine_setup() {  # spec dir
     mkdir -p "$2"
-    case $1 in vek:*) cp "${1#vek:}" "$2/VEK.ini" ;; esac
+    case $1 in vek:*)
+        awk -v dir="$(dirname "${1#vek:}")" '$1 == "evalfile" && NF == 2 && $2 !~ /^\// { print "evalfile " dir "/" $2; next } { print }' \
+            "${1#vek:}" >"$2/VEK.ini" ;;
+    esac
     case $1 in vek | vek:*) [ -z "$book" ] || echo "bookl $book" >>"$2/VEK.ini" ;; esac
 }
 case $a in vek:*) [ -f "${a#vek:}" ] || { echo "no file ${a#vek:}" >&2; exit 2; } ;; esac

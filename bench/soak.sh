@@ -4,8 +4,10 @@
 # slower one. Any illegal move, time forfeit, crash, stall (no answer) or
 # sanitizer report fails the soak.
 #
-#   bench/soak.sh [-n FAST_GAMES] [-m SANITIZER_GAMES] [-j PARALLEL] [-o DIR] [OPPONENT...]
+#   bench/soak.sh [-n FAST_GAMES] [-m SANITIZER_GAMES] [-j PARALLEL] [-o DIR] [-e ENGINE] [OPPONENT...]
 #
+# -e plays the fast part with that engine spec of bench/match.sh (default
+# vek), for example vek:params/strong-net.ini for the network.
 # Defaults: 1000 games at 5+0.05 with build/release/vek, then 100 games at
 # 10+0.1 with the ASan+UBSan build (build/test/vek, as `make test` makes it);
 # 2 games at a time; opponents fairymax and phalanx (any engine spec of
@@ -19,14 +21,15 @@
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
-fast=1000 slow=100 parallel=2 out=
-while getopts "n:m:j:o:" opt; do
+fast=1000 slow=100 parallel=2 out= engine=vek
+while getopts "n:m:j:o:e:" opt; do
     case $opt in
     n) fast=$OPTARG ;;
     m) slow=$OPTARG ;;
     j) parallel=$OPTARG ;;
     o) out=$OPTARG ;;
-    *) sed -n '2,15p' "$0"; exit 2 ;;
+    e) engine=$OPTARG ;;
+    *) sed -n '2,18p' "$0"; exit 2 ;;
     esac
 done
 shift $((OPTIND - 1))
@@ -56,7 +59,7 @@ soak_part() {  # label engine games tc
 }
 
 if [ "$fast" -gt 0 ]; then
-    soak_part release vek "$fast" 5+0.05
+    soak_part release "$engine" "$fast" 5+0.05
 fi
 if [ "$slow" -gt 0 ]; then
     cmake -S "$root" -B "$root/build/test" -DCMAKE_BUILD_TYPE=Debug -DVEK_SANITIZE=ON -DVEK_TESTS=ON >/dev/null

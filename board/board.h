@@ -42,6 +42,10 @@ enum { MOVE_STACK_SIZE = 65536 };
 struct GAME_ENTRY {
     MOVE move;
     PIECE capture;
+    // The mover's colour times 8 plus the kind that moved (a promotion's
+    // pawn): with the move, `capture` and `ep_square` it tells which pieces
+    // the move changed (board/changes.h). Unset for the null move.
+    uint8_t mover_piece;
     SQUARE ep_square;
     int32_t castle_status;
     int32_t fifty_move_count;

@@ -78,6 +78,7 @@ inline int board_is_en_passant(int f, int t, int ep, int captured) {
     const unsigned c = board.piece[t], k = board.piece[f];
     const BITBOARD fb = square_bb[f], tb = square_bb[t], ftb = fb | tb;
     e->capture = (PIECE)c;
+    e->mover_piece = (uint8_t)(m << 3 | k);
     board.fifty_move_count++;
 
     // 5. Castling rights (the side and the old en-passant term are done).

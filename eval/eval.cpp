@@ -15,6 +15,7 @@
 #include "eval/bits.h"
 #include "eval/endgame.h"
 #include "eval/king.h"
+#include "eval/network.h"
 #include "eval/params.h"
 #include "eval/pawns.h"
 
@@ -426,7 +427,16 @@ VALUE evaluate() {
         eval_hits++;
         return slot->value;
     }
+    if (network_on) {
+        slot->hashkey = board.hashkey;
+        slot->value = network_evaluate();
+        return slot->value;
+    }
     return eval_rows_beyond_design ? evaluate_uncached<true>(slot) : evaluate_uncached<false>(slot);
 }
 
-void cmd_eval() { print("%V\n", evaluate()); }
+// With a network in force, a line says which one before the score.
+void cmd_eval() {
+    if (network_on) print("%s\n", network_description());
+    print("%V\n", evaluate());
+}

@@ -13,6 +13,7 @@
 #include "board/board.h"
 #include "board/gameend.h"
 #include "board/makemove.h"
+#include "eval/network.h"
 #include "eval/params.h"
 #include "search/hash.h"
 #include "search/search.h"
@@ -202,11 +203,20 @@ void cmd_tune() {
     GAME_SNAPSHOT *game = game_snapshot_take();
     static PGN_LOADED_GAME loaded;
     pgn_loaded_game_take(&loaded);
+    // The tuner fits the parameter table, which only the built-in evaluation
+    // reads: a loaded network rests while it runs.
+    bool network = network_on;
+    if (network) {
+        print("A network is in force: tune works on the parameter table with the built-in evaluation; the network "
+              "comes back when tuning ends.\n");
+        network_enable(false);
+    }
     if (tune_begin(name.c_str(), &run)) {
         do tune_iteration(&run);
         while (!tune_input_ends());
         tune_end(&run);
     }
+    if (network) network_enable(true);
     game_snapshot_restore(game);
     pgn_loaded_game_restore(&loaded);
     shell.mode = MODE_CONSOLE;

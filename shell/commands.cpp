@@ -37,6 +37,7 @@ static const COMMAND console_table[] = {
     {"easy", "turn pondering off", 2, cmd_easy},
     {"eval", "display the static evaluation for the current position", 0, cmd_eval},
     {"evalparam", "set an evaluation function parameter", 1, cmd_evalparam},
+    {"evalfile", "load an evaluation network from a file (no file: the built-in evaluation)", 1, cmd_evalfile},
     {"exit", "exit VEK", 0, cmd_exit},
     {"find", "find the games of the PGN database by player, result, event, year or ECO", 0, cmd_find},
     {"first", "go to the start of the loaded game", 1, cmd_first},

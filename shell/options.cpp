@@ -13,6 +13,7 @@
 #include "base/session.h"
 #include "base/tokens.h"
 #include "eval/egbb.h"
+#include "eval/network.h"
 #include "eval/params.h"
 #include "search/book.h"
 #include "search/hash.h"
@@ -60,10 +61,63 @@ static void apply_book_file(const char *value) {
     book_use_file(file, kind, records);
 }
 
+// A relative network name that is not found from the working directory is
+// looked for beside the command file that names it (`base_file`), so that a
+// parameter set can name the network that sits beside it.
+static std::string name_beside(const char *name, const char *base_file) {
+    struct stat st;
+    if (!base_file || name[0] == '/' || stat(name, &st) == 0) return name;
+    const char *slash = strrchr(base_file, '/');
+    if (!slash) return name;
+    return std::string(base_file, (size_t)(slash - base_file + 1)) + name;
+}
+
+// Whether the network in force came from a parameter file: a later parameter
+// file that names none puts the built-in evaluation back with the built-in
+// weights.
+static bool network_from_parameter_file = false;
+
+// Loads the network `name` (empty: the built-in evaluation back) and says
+// what is in force; a file that fails a check is refused, saying why, and the
+// evaluation in force stays. Returns whether the change was made.
+static bool use_eval_file(const char *name, const char *base_file) {
+    char text[1200];
+    if (!*name) {
+        network_unload();
+    } else {
+        std::string path = name_beside(name, base_file);
+        char why[400];
+        if (!network_load(path.c_str(), path.c_str(), why, sizeof why)) {
+            snprintf(text, sizeof text, "%s: %s: the evaluation in force stays", path.c_str(), why);
+            option_error("%s", text);
+            return false;
+        }
+    }
+    network_from_parameter_file = false;
+    if (shell.mode == MODE_UCI)
+        print("info string %s\n", network_description());
+    else if (shell.mode != MODE_XBOARD && shell.mode != MODE_XBOARD_ANALYZE)
+        print("%s\n", network_description());
+    return true;
+}
+
+static void apply_eval_file(const char *value) { use_eval_file(value, nullptr); }
+
+// evalfile [FILE]: a relative name read from a command file may sit beside it.
+void cmd_evalfile() {
+    if (token_count > 2) {
+        print("Usage: evalfile [network_file]\n");
+        return;
+    }
+    std::string name = token_count == 2 ? tokens[1] : "";
+    use_eval_file(name.c_str(), command_file_being_read());
+}
+
 // One line of a parameter file: an `evalparam` line with a row number of the
 // table and as many values as the row has cells (a single value for a one-cell
-// row), or a blank or # comment line. Returns 1 for a line to apply, 0 to skip,
-// -1 for a line that is neither.
+// row), an `evalfile` line naming at most one network file, or a blank or #
+// comment line. Returns 1 for an evalparam line, 2 for an evalfile line, 0 to
+// skip, -1 for a line that is none of these.
 static int parameter_line_kind(const std::string &line) {
     std::vector<std::string> words;
     size_t i = 0;
@@ -74,6 +128,7 @@ static int parameter_line_kind(const std::string &line) {
         if (i > start) words.push_back(line.substr(start, i - start));
     }
     if (words.empty() || words[0][0] == '#') return 0;
+    if (words[0] == "evalfile") return words.size() <= 2 ? 2 : -1;
     if (words[0] != "evalparam" || words.size() < 3) return -1;
     char *end;
     long n = strtol(words[1].c_str(), &end, 10);
@@ -92,6 +147,8 @@ static int parameter_line_kind(const std::string &line) {
 // not a parameter line changes nothing.
 static void apply_parameter_file(const char *value) {
     std::vector<std::string> lines;
+    std::string network_name;
+    bool names_network = false;
     if (*value) {
         struct stat st;
         FILE *f = stat(value, &st) == 0 && S_ISREG(st.st_mode) ? fopen(value, "r") : nullptr;
@@ -108,7 +165,15 @@ static void apply_parameter_file(const char *value) {
             std::string line(buffer, (size_t)n);
             int kind = n > LINE_MAX_CHARS ? -1 : parameter_line_kind(line);
             if (kind < 0) bad = 1;
-            if (kind > 0) lines.push_back(line);
+            if (kind == 1) lines.push_back(line);
+            if (kind == 2) {
+                names_network = true;
+                size_t at = line.find("evalfile") + 8;
+                while (at < line.size() && (line[at] == ' ' || line[at] == '\t')) at++;
+                size_t end = at;
+                while (end < line.size() && line[end] != ' ' && line[end] != '\t' && line[end] != '\r') end++;
+                network_name = line.substr(at, end - at);
+            }
         }
         free(buffer);
         fclose(f);
@@ -130,6 +195,13 @@ static void apply_parameter_file(const char *value) {
         snprintf(command_text, sizeof command_text, "%s", line.c_str());
         tokenize(" \t\r\n");
         cmd_evalparam();
+    }
+    // The network last, named beside the file; one that came from an earlier
+    // parameter file goes when this one names none.
+    if (names_network) {
+        if (use_eval_file(network_name.c_str(), value) && !network_name.empty()) network_from_parameter_file = true;
+    } else if (network_from_parameter_file) {
+        use_eval_file("", nullptr);
     }
 }
 
@@ -180,6 +252,7 @@ static const ENGINE_OPTION option_table[] = {
     {"Book Best Move", OPTION_CHECK, OPTION_UCI | OPTION_XBOARD, "false", 0, 0, apply_book_best_move},
     {"Book Depth", OPTION_SPIN, OPTION_UCI | OPTION_XBOARD, "0", 0, 1000, apply_book_depth},
     {"Parameter File", OPTION_FILE, OPTION_UCI | OPTION_XBOARD, "", 0, 0, apply_parameter_file},
+    {"EvalFile", OPTION_FILE, OPTION_UCI | OPTION_XBOARD, "", 0, 0, apply_eval_file},
     {"Threads", OPTION_SPIN, OPTION_UCI, "1", 1, 1, apply_threads},
     {"Move Overhead", OPTION_SPIN, OPTION_UCI | OPTION_XBOARD, "0", 0, 5000, apply_move_overhead},
     {"SyzygyPath", OPTION_STRING, OPTION_UCI, "", 0, 0, apply_syzygy_path},
@@ -200,7 +273,7 @@ int option_size_trans_table(long long megabytes) {
 }
 
 void option_error(const char *format, const char *what) {
-    char text[400];
+    char text[1200];
     snprintf(text, sizeof text, format, what);
     if (shell.mode == MODE_UCI)
         print("info string %s\n", text);

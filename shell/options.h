@@ -45,3 +45,4 @@ void cmd_memory();     // xboard
 void cmd_cores();      // xboard
 void cmd_egtpath();    // xboard
 void cmd_syzygy();     // console
+void cmd_evalfile();   // console: evalfile [FILE]

@@ -123,6 +123,8 @@ static void set_command_file(FILE *f, const char *name) {
     if (!f) source_depth = 0;
 }
 
+const char *command_file_being_read() { return shell.from_file ? command_file_name : nullptr; }
+
 static void switch_to_standard_input() { set_command_file(nullptr, nullptr); }
 
 // One line of a command file; 0 at its end. Overlong lines are skipped whole.

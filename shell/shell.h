@@ -17,4 +17,7 @@ int read_line();  // 1: a line is in input_line; ends the program at the end of 
 void engine_init_tables();  // tables, keys and the command hash, without any output
 void shell_init();
 void main_loop();
-int command_hash_slot(const char *name);  // may be negative: such a name is never found
+int command_hash_slot(const char *name);
+// The command file whose lines are being read (VEK.ini, a `source` file), or
+// nullptr while input comes from standard input.
+const char *command_file_being_read();  // may be negative: such a name is never found

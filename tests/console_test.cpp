@@ -28,6 +28,7 @@ TEST(Console, HelpListsTheTableInOrder) {
               "easy          turn pondering off\n"
               "eval          display the static evaluation for the current position\n"
               "evalparam     set an evaluation function parameter\n"
+              "evalfile      load an evaluation network from a file (no file: the built-in evaluation)\n"
               "exit          exit VEK\n"
               "find          find the games of the PGN database by player, result, event, year or ECO\n"
               "first         go to the start of the loaded game\n"

@@ -245,7 +245,7 @@ TEST(Install, IntoAScratchDestdirAndOutAgain) {
     fs::path params = fs::path(VEK_SOURCE_DIR) / "params";
     if (fs::is_directory(params))
         for (const fs::directory_entry &e : fs::directory_iterator(params)) {
-            if (e.path().extension() != ".ini") continue;
+            if (e.path().extension() != ".ini" && e.path().extension() != ".vekn") continue;
             std::string copy = root + "/" VEK_INSTALL_DATADIR "/" + e.path().filename().string();
             EXPECT_EQ(read_file(copy), read_file(e.path().string())) << copy;
             installed.push_back(copy);

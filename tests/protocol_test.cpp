@@ -26,6 +26,7 @@ static const char FEATURES[] =
     "feature option=\"Clear Hash -button\"\nfeature option=\"OwnBook -check 1\"\n"
     "feature option=\"Book File -file \"\nfeature option=\"Book Best Move -check 0\"\n"
     "feature option=\"Book Depth -spin 0 0 1000\"\nfeature option=\"Parameter File -file \"\n"
+    "feature option=\"EvalFile -file \"\n"
     "feature option=\"Move Overhead -spin 0 0 5000\"\n"
     "feature option=\"SyzygyProbeDepth -spin 1 1 100\"\nfeature option=\"Syzygy50MoveRule -check 1\"\n"
     "feature option=\"SyzygyProbeLimit -spin 7 0 7\"\nfeature done=1\n";
@@ -118,6 +119,7 @@ TEST(Xboard, NoPonderingWhenEasyOrForced) {
     "option name Book Best Move type check default false\n"                        \
     "option name Book Depth type spin default 0 min 0 max 1000\n"                  \
     "option name Parameter File type string default <empty>\n"                     \
+    "option name EvalFile type string default <empty>\n"                           \
     "option name Threads type spin default 1 min 1 max 1\n"                        \
     "option name Move Overhead type spin default 0 min 0 max 5000\n"               \
     "option name SyzygyPath type string default <empty>\n"                        \
