@@ -81,7 +81,7 @@ TEST(Referee, FromAPositionAtAFixedTimeAMove) {
     for (const char *side : {"w", "b"}) mkdir((dir + "/" + side).c_str(), 0755);
     std::string command = std::string("'") + VEK_REFEREE + "' --white '" VEK_BINARY "' --wdir " + dir +
                           "/w --black '" VEK_BINARY "' --bdir " + dir + "/b --fen '7k/8/6K1/8/8/8/8/R7 b - - 0 1'" +
-                          " --movetime 0.2 --pgn " + dir + "/game.pgn --log " + dir + "/traffic.log";
+                          " --movetime 1 --pgn " + dir + "/game.pgn --log " + dir + "/traffic.log";
     FILE *p = popen(command.c_str(), "r");
     ASSERT_NE(p, nullptr);
     char line[512] = "";
@@ -93,6 +93,6 @@ TEST(Referee, FromAPositionAtAFixedTimeAMove) {
     EXPECT_NE(pgn.find("\n1... Kg8 2. Ra8# 1-0"), std::string::npos) << pgn;
     std::string traffic = read_file(dir + "/traffic.log");
     EXPECT_NE(traffic.find("setboard 7k/8/6K1/8/8/8/8/R7 b - - 0 1"), std::string::npos);
-    EXPECT_NE(traffic.find("st 0.2"), std::string::npos);
+    EXPECT_NE(traffic.find("st 1"), std::string::npos);
     EXPECT_EQ(traffic.find("time "), std::string::npos);
 }

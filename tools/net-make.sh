@@ -4,7 +4,7 @@
 # (tools/net-data.py), trains (tools/net-train.py) and writes the quantised
 # network (tools/net-export.py), checked against the float model and the
 # plain reference evaluator (tools/net-ref.py).
-# Time: see doc/network-training.md (data 25 s, training 10-20 minutes on
+# Time: see doc/network-training.md (data 25 s, training 12-25 minutes on
 # 6 threads, export 5 s). Needs: apt-get (root) for python3-torch unless
 # it is installed; the data in ../shared/data/selfplay or $VEK_DATA/selfplay.
 # Stopped, it goes on where it stopped when run again (finished shards and
@@ -30,8 +30,8 @@ BUCKETS=${BUCKETS:-8}
 ACT=${ACT:-screlu}
 K=${K:-110}
 LAM=${LAM:-0.75}
-EPOCHS=${EPOCHS:-20}
-LR=${LR:-0.002}
+EPOCHS=${EPOCHS:-24}
+LR=${LR:-0.001}
 LIMIT=${LIMIT:-0}
 
 if ! $PY -c 'import torch, numpy' 2>/dev/null; then

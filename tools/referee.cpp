@@ -7,7 +7,7 @@
 //     --tc SECONDS+INCREMENT          per side, e.g. 10+0.1
 //     --opening "e2e4 e7e5 ..."       opening moves in coordinate notation
 //     --fen FEN                       start from this position (the opening moves follow it)
-//     --movetime SECONDS              a fixed time a move instead of --tc's clocks
+//     --movetime SECONDS              a fixed time a move instead of --tc's clocks (whole seconds, rounded up)
 //     --pgn FILE                      append the game as PGN
 //     --round N --event TEXT          PGN tags
 //     --log FILE                      every line to and from the engines
@@ -33,6 +33,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -396,6 +397,9 @@ int main(int argc, char **argv) {
     long long base_ms = (long long)(base_s * 1000 + 0.5), inc_ms = (long long)(inc_s * 1000 + 0.5);
     char level[128];
     snprintf(level, sizeof level, "level 0 %lld:%02lld %g", base_ms / 60000, (base_ms / 1000) % 60, inc_s);
+    // xboard's st takes whole seconds (a fraction reads as 0, no time at all):
+    // a fixed time a move is rounded up to whole seconds for both protocols.
+    if (movetime_s > 0) movetime_s = ceil(movetime_s);
     long long movetime_ms = (long long)(movetime_s * 1000 + 0.5);
     if (movetime_ms > 0) {
         snprintf(level, sizeof level, "st %g", movetime_s);
