@@ -142,7 +142,7 @@ pgn-extract -Wuci --notags -w1000000 -s "$data/engine-games.pgn" 2>/dev/null |
 fi
 [ -s "$openings" ] || { echo "no openings from engine-games.pgn" >&2; exit 1; }
 
-# Command, protocol and VEK.ini of an engine spec.
+# Command, protocol and VEK.ini of an engine argument.
 engine_command() {
     case $1 in
     vek | vek:*) echo "$vek" ;;
@@ -155,7 +155,7 @@ engine_command() {
 engine_protocol() { case $1 in gnuchess | uci:*) echo uci ;; *) echo xboard ;; esac; }
 # A set's VEK.ini is a copy in the engine's scratch directory: a network it
 # names by a relative name is named by its path beside the set instead.
-engine_setup() {  # spec dir
+engine_setup() {  # engine argument, dir
     mkdir -p "$2"
     case $1 in vek:*)
         awk -v dir="$(dirname "${1#vek:}")" '$1 == "evalfile" && NF == 2 && $2 !~ /^\// { print "evalfile " dir "/" $2; next } { print }' \

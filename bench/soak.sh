@@ -6,11 +6,11 @@
 #
 #   bench/soak.sh [-n FAST_GAMES] [-m SANITIZER_GAMES] [-j PARALLEL] [-o DIR] [-e ENGINE] [OPPONENT...]
 #
-# -e plays the fast part with that engine spec of bench/match.sh (default
+# -e plays the fast part with that engine argument of bench/match.sh (default
 # vek), for example vek:params/strong-net.ini for the network.
 # Defaults: 1000 games at 5+0.05 with build/release/vek, then 100 games at
 # 10+0.1 with the ASan+UBSan build (build/test/vek, as `make test` makes it);
-# 2 games at a time; opponents fairymax and phalanx (any engine spec of
+# 2 games at a time; opponents fairymax and phalanx (any engine argument of
 # bench/match.sh), the games shared out among them. -n 0 or -m 0 skips a part.
 # Matches, sanitizer logs and the summary stay in DIR (default
 # build/soak/<date>). Exit status 0 only when every game ended without a fault.
