@@ -29,22 +29,6 @@ namespace fs = std::filesystem;
 
 static const char FATHOM[] = "/usr/games/fathom";
 
-static int have_packages(const std::string &packages) {
-    std::string command = std::string(VEK_SOURCE_DIR) + "/tests/debian-packages.sh " + packages;
-    return system(command.c_str()) == 0;
-}
-
-static std::string command_output(const std::string &command) {
-    std::string out;
-    FILE *p = popen(command.c_str(), "r");
-    if (!p) return out;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    pclose(p);
-    return out;
-}
-
 // Copies of the shipped tables that the test may change.
 static void copy_tables(const std::string &dir) {
     for (const fs::directory_entry &e : fs::directory_iterator(VEK_TABLES_DIR)) {

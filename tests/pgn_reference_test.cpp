@@ -31,16 +31,6 @@ static std::string numbered_corpus(const std::string &dir, int spread_years = 0)
     return dir + "/numbered.pgn";
 }
 
-static std::string command_output(const std::string &command) {
-    std::string out;
-    FILE *p = popen(command.c_str(), "r");
-    if (!p) return out;
-    char buffer[65536];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
-    pclose(p);
-    return out;
-}
 
 static std::set<int> vek_found(const std::string &dir, const std::string &query) {
     TRANSCRIPT t = run_engine("open numbered.pgn\nfind " + query + "\nlist 1 100000\nexit\n", dir);

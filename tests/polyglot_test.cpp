@@ -38,12 +38,6 @@ static MOVE mv(const char *text) {
 
 static bool file_exists(const char *path) { return access(path, R_OK) == 0; }
 
-// The packages a test reads, installed when missing; 0 when they cannot be had.
-static int have_packages(const std::string &packages) {
-    std::string command = std::string(VEK_SOURCE_DIR) + "/tests/debian-packages.sh " + packages;
-    return system(command.c_str()) == 0;
-}
-
 // A reader of the format of its own: big-endian entries, nothing of VEK's.
 struct ENTRY {
     uint64_t key;

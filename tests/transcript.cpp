@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -33,6 +34,22 @@ std::string read_file(const std::string &path) {
     std::stringstream ss;
     ss << f.rdbuf();
     return ss.str();
+}
+
+std::string command_output(const std::string &command) {
+    std::string out;
+    FILE *p = popen(command.c_str(), "r");
+    if (!p) return out;
+    char buffer[65536];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
+    pclose(p);
+    return out;
+}
+
+int have_packages(const std::string &packages) {
+    std::string command = std::string(VEK_SOURCE_DIR) + "/tests/debian-packages.sh " + packages;
+    return system(command.c_str()) == 0;
 }
 
 TRANSCRIPT run_engine(const std::string &input, std::string dir, int timeout_seconds) {

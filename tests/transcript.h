@@ -17,6 +17,10 @@ std::string scratch_dir();
 // Writes `text` to dir/name.
 void write_file(const std::string &dir, const std::string &name, const std::string &text);
 std::string read_file(const std::string &path);
+// What a shell command prints on standard output ("" when it cannot start).
+std::string command_output(const std::string &command);
+// The Debian packages a test reads, installed when missing; 0 when they cannot be had.
+int have_packages(const std::string &packages);
 // Runs the engine in `dir` (a new scratch directory when empty) with `input`
 // on standard input; kills it after `timeout_seconds`.
 TRANSCRIPT run_engine(const std::string &input, std::string dir = "", int timeout_seconds = 60);
