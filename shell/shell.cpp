@@ -191,9 +191,28 @@ static void shell_new_position(int start_position) {
 
 static const char *print_board(const void *position) { return board_text((const BOARD *)position); }
 
+// UCI peers read promotions in lower case ("e7e8q"); VEK's own notation writes
+// them in upper case everywhere else. Coordinate text has no other capitals.
+static const char *uci_lower(const char *text) {
+    static char out[1024];  // as long as the notation's own list text
+    size_t i = 0;
+    for (; text[i] && i + 1 < sizeof out; i++)
+        out[i] = strchr("NBRQ", text[i]) ? (char)(text[i] - 'A' + 'a') : text[i];
+    out[i] = 0;
+    return out;
+}
+
+static const char *shell_move_text(MOVE m) {
+    return shell.mode == MODE_UCI ? uci_lower(move_text(m)) : move_text(m);
+}
+
+static const char *shell_move_list_text(const MOVE *list) {
+    return shell.mode == MODE_UCI ? uci_lower(move_list_text(list)) : move_list_text(list);
+}
+
 // The lower floors call upward only through these tables, filled here once.
 static void connect_floors() {
-    print_conversions = {move_text, move_list_text, print_board, search_block_text, return_point_name};
+    print_conversions = {shell_move_text, shell_move_list_text, print_board, search_block_text, return_point_name};
     session_hooks = {dispatch, install_commands};
     new_position_hook = shell_new_position;
     notation_continuation = hash_lookup_move;

@@ -175,6 +175,21 @@ TEST(Uci, PositionSetsUpTheMoves) {
     EXPECT_EQ(count(t.out, "bestmove (none)\n"), 1) << t.out;
 }
 
+// UCI peers read a promotion in lower case, in the best move and in the
+// principal variation; the console keeps VEK's upper-case letter.
+TEST(Uci, PromotionsInLowerCase) {
+    TRANSCRIPT t = run_engine("uci\nposition fen 8/4P3/8/8/8/8/k7/6K1 w - - 0 1\ngo depth 4\n");
+    EXPECT_NE(t.out.find("bestmove e7e8q"), std::string::npos) << t.out;
+    // Both sides promote in the lines of this one.
+    t = run_engine("uci\nposition fen 8/4P3/8/3k4/8/8/pp3PPP/6K1 w - - 0 1\ngo depth 8\n");
+    EXPECT_TRUE(std::regex_search(t.out, std::regex("info depth .* pv .*[a-h][27][a-h][18][qrbn]"))) << t.out;
+    EXPECT_FALSE(std::regex_search(t.out, std::regex("[a-h][27][a-h][18][QRBN]"))) << t.out;
+    t = run_engine("uci\nposition fen 8/8/8/8/8/8/4p2k/K7 b - - 0 1 moves e2e1q\ngo depth 1\n");
+    EXPECT_TRUE(std::regex_search(t.out, std::regex("bestmove a1a2|bestmove a1b2|bestmove a1b1"))) << t.out;
+    t = run_engine("notation coordinate\nsetboard 8/4P3/8/8/8/8/k7/6K1 w - - 0 1\ne7e8Q\nshow\n");
+    EXPECT_EQ(t.out.find("e8q"), std::string::npos) << t.out;
+}
+
 TEST(Uci, GoAnswersExactlyOnce) {
     TRANSCRIPT t = run_engine("uci\nposition startpos moves e2e4\ngo depth 3\n");
     EXPECT_EQ(count(t.out, "bestmove "), 1) << t.out;

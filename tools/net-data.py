@@ -11,10 +11,14 @@
 # each, 263 MB) and val.bin of 151k (10 MB).
 # Needs: Debian's /usr/bin/python3 with python3-numpy (comes with python3-torch;
 # installed by tools/net-make.sh).
-# Resumable: a shard whose .bin exists is skipped; a shard is written to .part
-# and renamed when complete, so stopping loses at most the shards in progress.
+# Resumable: a shard whose .bin exists (and is newer than its source) is
+# skipped; a shard is written to .part and renamed when complete, so stopping
+# loses at most the shards in progress.
+# --extra DIR adds the shards of tools/net-games.py (vekgames-NN.txt, VEK's
+# own games scored by stockfish) to the training positions; the held-out
+# positions stay those of the last self-play shard.
 #
-# usage: net-data.py [--jobs N] [--data DIR] [--out DIR] [--max-score CP]
+# usage: net-data.py [--jobs N] [--data DIR] [--extra DIR] [--out DIR] [--max-score CP]
 import argparse, hashlib, lzma, multiprocessing as mp, os, sys, time
 import numpy as np
 
@@ -165,12 +169,12 @@ def do_shard(args):
     path, outdir, max_score = args
     name = os.path.basename(path).split('.')[0]
     final = os.path.join(outdir, name + '.bin')
-    if os.path.exists(final):
+    if os.path.exists(final) and os.path.getmtime(final) >= os.path.getmtime(path):
         return name, None, 0.0
     t0 = time.time()
     counts = {}
     keys, feats, scores, results, ns, castles = [], [], [], [], [], []
-    with lzma.open(path, 'rt') as fh:
+    with (lzma.open(path, 'rt') if path.endswith('.xz') else open(path)) as fh:
         for line in fh:
             reason, rec = classify(line, max_score)
             counts[reason] = counts.get(reason, 0) + 1
@@ -226,6 +230,7 @@ def main():
     ap = argparse.ArgumentParser()
     ap.add_argument('--jobs', type=int, default=6)
     ap.add_argument('--data', default=None)
+    ap.add_argument('--extra', default=None, help='folder of vekgames-NN.txt shards (tools/net-games.py)')
     ap.add_argument('--out', default=os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'data-net', 'prep'))
     ap.add_argument('--max-score', type=int, default=3000)
     ap.add_argument('--seed', type=int, default=30)
@@ -239,12 +244,20 @@ def main():
     shards = sorted(f for f in os.listdir(a.data) if f.startswith('selfplay-') and f.endswith('.txt.xz'))
     if not shards:
         sys.exit(f'no shards in {a.data}')
-    names = [s.split('.')[0] for s in shards]
+    paths = [os.path.join(a.data, s) for s in shards]
+    if a.extra:
+        extra = sorted(f for f in os.listdir(a.extra) if f.startswith('vekgames-') and f.endswith('.txt'))
+        if not extra:
+            sys.exit(f'no vekgames-NN.txt shards in {a.extra}')
+        # after the self-play training shards (a repeated position keeps their labels),
+        # before the last, which stays the held-out shard
+        paths = paths[:-1] + [os.path.join(a.extra, s) for s in extra] + paths[-1:]
+    names = [os.path.basename(p).split('.')[0] for p in paths]
     t0 = time.time()
     totals, lines_done = {}, 0
-    todo = [(os.path.join(a.data, s), a.out, a.max_score) for s in shards]
+    todo = [(p, a.out, a.max_score) for p in paths]
     done = sum(os.path.exists(os.path.join(a.out, n + '.bin')) for n in names)
-    print(f'{len(shards)} shards, {done} already encoded, {a.jobs} processes')
+    print(f'{len(paths)} shards, {done} already encoded, {a.jobs} processes')
     with mp.Pool(a.jobs) as pool:
         for name, counts, dt in pool.imap_unordered(do_shard, todo):
             if counts is None:
