@@ -14,14 +14,14 @@
 #
 # usage: net-games.py --out DIR [--jobs N] [--positions N] [--vek BINARY]
 #                     [--ini FILE] [--nodes N] [--sf-nodes N] [--seed S]
-import argparse, multiprocessing as mp, os, random, subprocess, sys, time
+import argparse, multiprocessing as mp, os, random, shutil, subprocess, sys, tempfile, time
 
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..')
 
 
 class Engine:
-    def __init__(self, cmd):
-        self.p = subprocess.Popen(cmd, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+    def __init__(self, cmd, cwd=None):
+        self.p = subprocess.Popen(cmd, stdin=subprocess.PIPE, stdout=subprocess.PIPE, cwd=cwd,
                                   stderr=subprocess.DEVNULL, text=True, bufsize=1)
 
     def send(self, s):
@@ -147,7 +147,11 @@ def worker(args):
     if have >= a.positions:
         return idx, 0, 0
     rng = random.Random(a.seed * 1000 + idx * 7919 + have)
-    vek = Engine([a.vek])
+    # VEK logs every line to logfile.txt where it runs: a folder of its own,
+    # with the log sent nowhere, or a long run leaves gigabytes behind.
+    scratch = tempfile.mkdtemp(prefix='vek-net-games-')
+    os.symlink(os.devnull, os.path.join(scratch, 'logfile.txt'))
+    vek = Engine([a.vek], cwd=scratch)
     vek.send('uci')
     vek.until('uciok')
     vek.send('setoption name Hash value 16')
@@ -174,6 +178,7 @@ def worker(args):
                       f'{made / el:.0f} positions/s)', flush=True)
     vek.quit()
     sf.quit()
+    shutil.rmtree(scratch, ignore_errors=True)
     return idx, made, games
 
 
