@@ -8,7 +8,8 @@
 # Time: about 20 s on 6 cores for the 9.8M positions (~100,000 lines a second
 # per process), merge 5 s. Output: per-shard files of 6.5M kept positions
 # (77 bytes each, 501 MB), train.bin of 3.8M distinct positions (69 bytes
-# each, 263 MB) and val.bin of 151k (10 MB).
+# each, 263 MB) and val.bin of 151k (10 MB); with --extra and VEK's 5.4M
+# positions 23 s on 12 cores, train.bin of 7.2M positions (495 MB).
 # Needs: Debian's /usr/bin/python3 with python3-numpy (comes with python3-torch;
 # installed by tools/net-make.sh).
 # Resumable: a shard whose .bin exists (and is newer than its source) is

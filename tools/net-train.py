@@ -7,13 +7,14 @@
 # Writes a checkpoint per epoch (RUN/ckpt.pt, RUN/epoch-NNN.pt) and goes on
 # from the last one when run again with the same RUN directory.
 # Time: 30-60 s an epoch of 3.8M positions for H = 256 on 6 threads (the
-# shipped net: 24 epochs, 12-25 minutes); H = 512 about twice that.
+# first round: 24 epochs, 12-25 minutes), 55 s an epoch of 7.2M on 12
+# threads (the shipped net: 16 epochs, 15 minutes); H = 512 about twice that.
 # Needs: Debian's /usr/bin/python3 with python3-torch and python3-numpy
 # (tools/net-make.sh installs them with apt-get).
 #
 # usage: net-train.py --run DIR [--data DIR] [--hidden 256] [--buckets 8]
 #        [--act screlu|crelu] [--K 110] [--lam 0.75] [--epochs 10] [--lr 0.001]
-#        [--mirror 1] [--threads 6]   (the shipped net: --epochs 24 --lr 0.001)
+#        [--mirror 1] [--threads 6]   (the first round: --epochs 24, the second: --epochs 16)
 import argparse, json, math, os, sys, time
 import numpy as np
 import torch
