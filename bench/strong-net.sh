@@ -30,9 +30,14 @@ network_rows() {
 # the second trainer's network, 16 MB): reverse futility 70 a ply instead of
 # 90, +78 =139 -83, 49.2% (-6 Elo, 95% interval -35 to +23); an aspiration
 # window of 16 instead of 25, +82 =133 -85, 49.5% (-3, -33 to +26).
+# With the shipped second-round network (17348a6c), also dropped: reverse
+# futility up to 8 plies, +69 =151 -80, 48.2% (-13, -41 to +15); reduction
+# scale 55 instead of 45, +67 =157 -76, 48.5% (-10, -38 to +17).
 screens() {
     echo "rfp70 evalparam 28  6 70"
     echo "asp16 evalparam 27  16 4 50"
+    echo "rfp8 evalparam 28  8 90"
+    echo "lmr55 evalparam 25  1 2 3 75 55 4 4 4"
 }
 
 make_set() {  # out
