@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/fen_lines.h"
 #include "board/board.h"
 #include "eval/eval.h"
 #include "eval/pawns.h"
@@ -35,18 +36,8 @@ static double eval_speed_run(const std::vector<std::string> &fens, int repeats, 
 int main(int argc, char **argv) {
     const char *file = argc > 1 ? argv[1] : "bench/eval_positions.fen";
     int repeats = argc > 2 ? atoi(argv[2]) : 20000;
-    FILE *f = fopen(file, "r");
-    if (!f) {
-        perror(file);
-        return 1;
-    }
     std::vector<std::string> fens;
-    char line[512];
-    while (fgets(line, sizeof line, f)) {
-        line[strcspn(line, "\r\n")] = 0;
-        if (line[0]) fens.push_back(line);
-    }
-    fclose(f);
+    if (!read_fen_lines(file, fens)) return 1;
     engine_init_tables();
     // A parameter file (third argument): its `evalparam` lines are applied.
     if (argc > 3) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/fen_lines.h"
 #include "board/board.h"
 #include "board/makemove.h"
 #include "board/movegen.h"
@@ -35,18 +36,8 @@ int main(int argc, char **argv) {
         fprintf(stderr, "%s: %s\n", argv[1], why);
         return 1;
     }
-    FILE *f = fopen(fen_file, "r");
-    if (!f) {
-        perror(fen_file);
-        return 1;
-    }
     std::vector<std::string> fens;
-    char line[512];
-    while (fgets(line, sizeof line, f)) {
-        line[strcspn(line, "\r\n")] = 0;
-        if (line[0]) fens.push_back(line);
-    }
-    fclose(f);
+    if (!read_fen_lines(fen_file, fens)) return 1;
     printf("network %s: %u hidden sums, %u buckets, %s; %zu positions, %d repeats\n", argv[1], network.hidden,
            network.buckets, network.activation ? "SCReLU" : "CReLU", fens.size(), repeats);
     unsigned paths = network_paths_available();

@@ -2,7 +2,6 @@
 // and the caches that a parameter change must empty.
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -25,13 +24,6 @@ static std::string printed_set(const EVAL_PARAM *set) {
     testing::internal::CaptureStdout();
     eval_param_set_print(set);
     return testing::internal::GetCapturedStdout();
-}
-
-static std::vector<std::string> lines_of(const std::string &text) {
-    std::vector<std::string> v;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) v.push_back(line);
-    return v;
 }
 
 class EvalParams : public DefaultParamsTest {};

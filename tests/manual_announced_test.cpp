@@ -16,17 +16,6 @@
 static const std::string PAGE_PATH = std::string(VEK_SOURCE_DIR) + "/doc/vek.6";
 static const std::string README_PATH = std::string(VEK_SOURCE_DIR) + "/README.md";
 
-static std::vector<std::string> lines_of(const std::string &text) {
-    std::vector<std::string> lines;
-    for (size_t start = 0; start < text.size();) {
-        size_t nl = text.find('\n', start);
-        if (nl == std::string::npos) nl = text.size();
-        lines.push_back(text.substr(start, nl - start));
-        start = nl + 1;
-    }
-    return lines;
-}
-
 // The first capture of `pattern` on every line of `text` that matches it.
 static std::vector<std::string> captures(const std::string &text, const std::regex &pattern) {
     std::vector<std::string> found;

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "transcript.h"
+
 // Text of a roff line without font changes and escapes.
 inline std::string roff_plain(const std::string &s) {
     std::string out;
@@ -74,13 +76,7 @@ struct PAGE_ENTRY {
 // The tagged paragraphs of one section of the page, in page order.
 inline std::vector<PAGE_ENTRY> page_entries(const std::string &page, const std::string &section) {
     std::vector<PAGE_ENTRY> entries;
-    std::vector<std::string> lines;
-    for (size_t start = 0; start < page.size();) {
-        size_t nl = page.find('\n', start);
-        if (nl == std::string::npos) nl = page.size();
-        lines.push_back(page.substr(start, nl - start));
-        start = nl + 1;
-    }
+    std::vector<std::string> lines = lines_of(page);
     bool in_section = false;
     PAGE_ENTRY *open = nullptr;
     for (size_t i = 0; i < lines.size(); i++) {

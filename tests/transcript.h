@@ -28,6 +28,8 @@ TRANSCRIPT run_engine(const std::string &input, std::string dir = "", int timeou
 #define NO_BITBASES_LINE "EgbbProbe failed to load! vekegbb.so\n"
 // How many times `what` occurs in `text`.
 int occurrences(const std::string &text, const std::string &what);
+// The lines of `text`, without their line ends.
+std::vector<std::string> lines_of(const std::string &text);
 // The output with the banner and the start-up bitbase message removed.
 std::string after_banner(const std::string &out);
 

@@ -2,7 +2,6 @@
 // on small games, the iteration loop, and `tune` run by the real binary.
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -18,13 +17,6 @@
 #include "transcript.h"
 
 static std::string fixture(const char *name) { return std::string(VEK_SOURCE_DIR) + "/tests/data/" + name; }
-
-static std::vector<std::string> lines_of(const std::string &text) {
-    std::vector<std::string> v;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) v.push_back(line);
-    return v;
-}
 
 static int count_of(const std::string &text, const std::string &word) {
     int n = 0;

@@ -117,8 +117,12 @@ def play_game(vek, sf, rng, a):
         rows.append((fen, s, best, white))
         # adjudicated as in the self-play data: 1500 or more for one side six plies running
         ws = s if white else -s
-        run = run + 1 if ws >= 1500 and run >= 0 else (run - 1 if ws <= -1500 and run <= 0 else
-                                                       (1 if ws >= 1500 else (-1 if ws <= -1500 else 0)))
+        if ws >= 1500:
+            run = run + 1 if run > 0 else 1
+        elif ws <= -1500:
+            run = run - 1 if run < 0 else -1
+        else:
+            run = 0
         if run >= 6:
             result = 1.0
             break
