@@ -12,7 +12,7 @@
 #include "base/print.h"
 #include "base/session.h"
 #include "base/tokens.h"
-#include "eval/egbb.h"
+#include "syzygy/egbb.h"
 #include "eval/network.h"
 #include "eval/params.h"
 #include "search/book.h"

@@ -18,7 +18,7 @@
 #include "base/session.h"
 #include "board/board.h"
 #include "board/movegen.h"
-#include "eval/egbb.h"
+#include "syzygy/egbb.h"
 #include "search/search.h"
 #include "search/testsuite.h"
 #include "transcript.h"

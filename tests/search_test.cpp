@@ -10,7 +10,7 @@
 #include "board/board.h"
 #include "board/makemove.h"
 #include "board/movegen.h"
-#include "eval/egbb.h"
+#include "syzygy/egbb.h"
 #include "eval/eval.h"
 #include "search/hash.h"
 #include "search/movepick.h"
