@@ -223,9 +223,15 @@ static void tables_report(const char *text) {
 }
 
 static void use_table_folders(const char *folders) {
-    char report[512];
+    static char report[8192];
     egbb_use_folders(folders, report, sizeof report);
-    tables_report(report);
+    // A line for what was found, then one for each file left out.
+    for (char *line = report; line;) {
+        char *next = strchr(line, '\n');
+        if (next) *next++ = 0;
+        tables_report(line);
+        line = next;
+    }
 }
 
 // An empty path names no folders: the tables in use stay.

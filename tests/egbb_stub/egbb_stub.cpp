@@ -1,7 +1,8 @@
 // A stand-in for the bitbase library, for the tests: it exports the two
 // operations the engine calls with the same arguments, knows king and queen
-// against king as won for the queen's side, and answers 99999 (not in the
-// bitbases) for everything else. It also keeps the arguments of the last
+// against king as won for the queen's side, any lone pawn as a draw (a rule
+// of its own, to give the tests a drawn answer), and answers 99999 (not in
+// the bitbases) for everything else. It also keeps the arguments of the last
 // calls so the tests can check what the engine passed. Built a second time
 // with EGBB_STUB_NO_EXPORTS, it exports neither operation.
 #include <cstring>
@@ -33,6 +34,7 @@ int probe_egbb_5men(int side, int white_king, int black_king, int piece1, int sq
     if (piece2 != 0 || piece3 != 0) return EGBB_NOT_FOUND;
     if (piece1 == 2) return side == 0 ? EGBB_WIN_SCORE : -EGBB_WIN_SCORE;  // White queen
     if (piece1 == 8) return side == 1 ? EGBB_WIN_SCORE : -EGBB_WIN_SCORE;  // Black queen
+    if (piece1 == 6 || piece1 == 12) return EGBB_DRAW_SCORE;               // a pawn alone
     return EGBB_NOT_FOUND;
 }
 
