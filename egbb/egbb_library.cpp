@@ -62,10 +62,13 @@ bool disk_mapped = false;  // some table in use is mapped from disk
 const unsigned char WDL_MAGIC[4] = {0x71, 0xE8, 0x23, 0x5D};
 const unsigned char DTZ_MAGIC[4] = {0xD7, 0x66, 0x0C, 0xA5};
 
-// The checksum budget: tables are copied into memory up to this many bytes
-// in all (every table of up to five pieces, 0.9 GB, fits on a machine of
-// 4 GB or more); larger ones are proven the same way but mapped from disk.
+// The memory budget: tables are copied into memory up to this many bytes in
+// all (every table of up to five pieces, 0.9 GB, fits on a machine of 4 GB
+// or more); past it they are proven the same way but mapped from disk. The
+// environment's VEK_TABLE_MEMORY (megabytes) sets another budget.
 long long copy_budget() {
+    const char *set = getenv("VEK_TABLE_MEMORY");
+    if (set && *set >= '0' && *set <= '9') return atoll(set) * 1024 * 1024;
     long pages = sysconf(_SC_PHYS_PAGES), page = sysconf(_SC_PAGESIZE);
     long long quarter = pages > 0 && page > 0 ? (long long)pages * page / 4 : 1LL << 30;
     return quarter < (1LL << 30) ? quarter : 1LL << 30;
@@ -412,7 +415,16 @@ bool probe_ready(const EGBB_BOARD &p) {
     if (seen != all) return false;
     if (__builtin_popcountll(p.kings & p.white) != 1 || __builtin_popcountll(p.kings & p.black) != 1) return false;
     if (p.pawns & 0xFF000000000000FFULL) return false;
-    return __builtin_popcountll(all) <= (int)TB_LARGEST;
+    if (__builtin_popcountll(all) > (int)TB_LARGEST) return false;
+    // The side not to move may not stand in check: libfathom assumes a legal
+    // position and can stop on an assertion otherwise.
+    uint64_t mover = p.side == 0 ? p.white : p.black, them = mover ^ all;
+    unsigned king = (unsigned)__builtin_ctzll(p.kings & them);
+    uint64_t attackers = (tb_king_attacks(king) & p.kings) | (tb_knight_attacks(king) & p.knights) |
+                         (tb_rook_attacks(king, all) & (p.rooks | p.queens)) |
+                         (tb_bishop_attacks(king, all) & (p.bishops | p.queens)) |
+                         (tb_pawn_attacks(king, p.side != 0) & p.pawns);
+    return (attackers & mover) == 0;
 }
 
 // The result alone: the distance would cost a search of the position's moves

@@ -200,4 +200,24 @@ TEST(TablesDamaged, ManyEmptyFoldersOnThePath) {
     EXPECT_EQ(engine_finish(e), 0);
 }
 
+// Without memory for copies the proven tables are mapped from disk: a table
+// cut there after its first probe then ends the engine with a message, not
+// with a bare bus error.
+TEST(TablesDamaged, CutOnDiskWithoutMemoryCopies) {
+    std::string tables = table_copies();
+    setenv("VEK_TABLE_MEMORY", "0", 1);
+    ENGINE e = engine_start(engine_dir());
+    unsetenv("VEK_TABLE_MEMORY");
+    engine_send(e, std::string("uci\nsetoption name SyzygyPath value ") + tables + "\nisready\n");
+    ASSERT_GE(engine_wait_for(e, "readyok", 60000), 0) << e.out;
+    const char *fen = "8/8/2R5/5k2/1r6/3K4/8/8 b - - 0 1";
+    engine_send(e, std::string("position fen ") + fen + "\ngo depth 8\n");
+    ASSERT_GE(engine_wait_for(e, "bestmove", 120000), 0) << e.out;
+    ASSERT_EQ(truncate((tables + "/KRvKR.rtbw").c_str(), 1024), 0);
+    engine_send(e, std::string("ucinewgame\nposition fen ") + fen + "\ngo depth 8\n");
+    engine_wait_for(e, "VEK stops", 60000);
+    EXPECT_EQ(engine_finish(e), 3) << e.out;
+    EXPECT_NE(e.out.find("a Syzygy table file changed on disk while in use; VEK stops\n"), std::string::npos) << e.out;
+}
+
 #endif
