@@ -327,9 +327,16 @@ void load_tables(const char *list, bool keep_if_same) {
                 note_refused(fresh, path, why);
                 continue;
             }
+            std::string memory_path = "/proc/self/fd/" + std::to_string(memory_fd);
+            if (memory_fd >= 0 && access(memory_path.c_str(), R_OK) != 0) {
+                // No /proc to reach the memory file by name: the proven file
+                // on disk serves instead.
+                close(memory_fd);
+                memory_fd = -1;
+            }
             if (memory_fd >= 0) {
                 fresh.memory_fds.push_back(memory_fd);
-                chosen[name] = "/proc/self/fd/" + std::to_string(memory_fd);
+                chosen[name] = memory_path;
             } else {
                 char *real = realpath(path.c_str(), nullptr);
                 if (!real) {
