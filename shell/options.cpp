@@ -3,6 +3,7 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -22,8 +23,18 @@
 
 static EVAL_PARAM *builtin_params = nullptr;
 
+// Why a table could not be had, with what can be had: "about N MB can be
+// had for it (LIMIT)".
+static std::string memory_room_text() {
+    const char *by = nullptr;
+    uint64_t room = hash_room_bytes(trans_table.bucket_count * sizeof(HASH_BUCKET), &by);
+    return "about " + std::to_string(room >> 20) + " MB can be had for it (" + by + "); the table stays " +
+           std::to_string(trans_table.bucket_count * sizeof(HASH_BUCKET) >> 20) + " MB";
+}
+
 static void apply_hash(const char *value) {
-    if (!option_size_trans_table(atoll(value))) option_error("not enough memory for a hash of %s MB", value);
+    if (!option_size_trans_table(atoll(value)))
+        option_error("not enough memory for a hash of %s", (std::string(value) + " MB: " + memory_room_text()).c_str());
 }
 
 static void apply_clear_hash(const char *) { clear_search_tables(); }
@@ -315,20 +326,30 @@ void options_announce_xboard() {
 static int same_name(const char *a, const char *b) { return strcasecmp(a, b) == 0; }
 
 // A value of the option's kind, normalised ("true"/"false", a number in
-// range); 0 when the value does not fit, which, as a UCI engine does, leaves
-// the option as it was.
+// range); 0 when the value does not fit, which leaves the option as it was
+// and tells the GUI why.
 static int option_value(const ENGINE_OPTION *o, const char *value, std::string *out) {
+    std::string shown = std::string(o->name) + ": " + std::string(value).substr(0, 40);
     switch (o->type) {
     case OPTION_BUTTON: *out = ""; return 1;
     case OPTION_CHECK:
         if (same_name(value, "true") || strcmp(value, "1") == 0) *out = "true";
         else if (same_name(value, "false") || strcmp(value, "0") == 0) *out = "false";
-        else return 0;
+        else {
+            option_error("%s is neither true nor false: the option is left as it was", shown.c_str());
+            return 0;
+        }
         return 1;
     case OPTION_SPIN: {
         char *end;
+        errno = 0;
         long long v = strtoll(value, &end, 10);
-        if (end == value || *end || v < o->min || v > o->max) return 0;
+        if (end == value || *end || errno == ERANGE || v < o->min || v > o->max) {
+            option_error("%s", (shown + " is no number from " + std::to_string(o->min) + " to " +
+                                std::to_string(o->max) + ": the option is left as it was")
+                                   .c_str());
+            return 0;
+        }
         *out = std::to_string(v);
         return 1;
     }
@@ -387,15 +408,23 @@ void cmd_option() {
 void cmd_memory() {
     if (token_count != 2) return;
     char *end;
+    errno = 0;
     long long mb = strtoll(tokens[1], &end, 10);
-    if (end == tokens[1] || *end || mb < 1) {
-        print("Error (bad memory size): %s\n", tokens[1]);
+    if (end == tokens[1] || *end || mb < 1 || errno == ERANGE) {
+        print("Error (bad memory size): %.40s\n", tokens[1]);
+        return;
+    }
+    uint64_t others = 5 * 1048576u / 2;
+    if ((uint64_t)mb > (HASH_SIZE_MAX_BYTES + others) >> 20) {
+        print("Error (memory size too large, at most %lli MB): %.40s\n",
+              (long long)((HASH_SIZE_MAX_BYTES + others) >> 20), tokens[1]);
         return;
     }
     uint64_t bytes = (uint64_t)mb * 1048576u;
-    uint64_t others = 5 * 1048576u / 2;
     bytes = bytes > others + 1048576u ? bytes - others : 1048576u;
-    if (!hash_resize_trans_bytes(bytes)) option_error("not enough memory for %s MB of hash tables", tokens[1]);
+    if (!hash_resize_trans_bytes(bytes))
+        option_error("not enough memory for %s",
+                     (std::string(tokens[1]) + " MB of hash tables: " + memory_room_text()).c_str());
 }
 
 // cores N: VEK searches on one thread whatever it is offered.

@@ -28,6 +28,8 @@
 
 const char *VEK_VERSION = "0.9.1187 QX";
 
+int position_refused = 0;
+
 static COMMAND command_hash[COMMAND_HASH_SIZE];  // name nullptr: empty slot
 
 enum { UNKNOWN_ECHO_MAX = 200 };  // of a word that is not known, so much is repeated
@@ -63,7 +65,9 @@ const COMMAND *command_lookup(const char *name) {
 }
 
 int dispatch(const char *line) {
-    if (line[0] == '!') {
+    // A GUI's input may carry other people's text (an ICS relays it): the
+    // shell escape is for a person at the console or in VEK.ini only.
+    if (line[0] == '!' && !shell.protocol_seen) {
         fflush(stdout);
         int status = system(line + 1);
         (void)status;
@@ -237,6 +241,7 @@ void shell_init() {
     shell.engine_side = BLACK;
     shell.input_stream = nullptr;
     shell.from_file = 0;
+    shell.protocol_seen = 0;
     shell.input_line[0] = 0;
     shell.log_file = fopen("logfile.txt", "a");
     setvbuf(stdout, nullptr, _IONBF, 0);
@@ -262,6 +267,10 @@ void shell_init() {
 
 // Hands a line that is no command to the move parser, which plays it or says why not.
 static void play_typed_move() {
+    if (position_refused && (shell.mode == MODE_XBOARD || shell.mode == MODE_XBOARD_ANALYZE)) {
+        print("Illegal move (no position: the last setboard was refused): %s\n", shell.input_line);
+        return;
+    }
     if (game_moves_made() >= GAME_MOVES_MAX) {
         print("Game too long: no room for more moves.\n");
         return;
@@ -281,7 +290,7 @@ static int think() {
         shell.engine_state = ENGINE_ANALYZING;
     // Searched without moves, the refused position answers "bestmove (none)"
     // when the search ends (for go infinite, at stop).
-    if (shell.mode == MODE_UCI && uci_position_refused) root_count = 0;
+    if (shell.mode != MODE_CONSOLE && shell.mode != MODE_ANALYZE && position_refused) root_count = 0;
     search_root();
     shell.engine_state = ENGINE_IDLE;
     MOVE move = pv[0][0] & MOVE_MASK;

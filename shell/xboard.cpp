@@ -25,6 +25,7 @@
 void cmd_xboard() {
     if (print_line_open()) print("\n");
     shell.mode = MODE_XBOARD;
+    shell.protocol_seen = 1;
     install_commands();
 }
 
@@ -127,7 +128,14 @@ void cmd_bk() {
 }
 
 void cmd_force() { shell.engine_side = NO_SIDE; }
-void cmd_go_xboard() { shell.engine_side = board.side_to_move; }
+// After a refused setboard the board holds the start position, not the GUI's.
+void cmd_go_xboard() {
+    if (position_refused && shell.mode == MODE_XBOARD) {
+        print("Error (no position: the last setboard was refused; send new or a legal setboard): go\n");
+        return;
+    }
+    shell.engine_side = board.side_to_move;
+}
 void cmd_hard() { shell.ponder_on = 1; }
 void cmd_easy() { shell.ponder_on = 0; }
 void cmd_post() { shell.post = 1; }

@@ -108,7 +108,7 @@ static void reset_engine() {
     soft_limit = hard_limit = 0;
     omin = 10000;
     ics_on = 0;
-    uci_position_refused = 0;
+    position_refused = 0;
     node_ceiling = 3000;
     eval_param_set_copy(eval_params, default_params);
     if (trans_table.bucket_count != TRANS_DEFAULT_BUCKETS) set_trans_size(TRANS_DEFAULT_BUCKETS);
