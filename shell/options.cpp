@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "base/files.h"
+#include "base/log.h"
 #include "base/print.h"
 #include "base/session.h"
 #include "base/tokens.h"
@@ -59,14 +61,14 @@ static void apply_book_file(const char *value) {
     struct stat st;
     FILE *file = stat(value, &st) == 0 && S_ISREG(st.st_mode) ? fopen(value, "rb") : nullptr;
     if (!file) {
-        option_error("cannot open the book file %s: the open book stays", value);
+        option_error("cannot open the book file %s: the open book stays", path_for_message(value).c_str());
         return;
     }
     long long records = 0;
     int kind = book_kind_of(file, &records);
     if (kind < 0) {
         fclose(file);
-        option_error("%s is neither a VEK nor a Polyglot book: the open book stays", value);
+        option_error("%s is neither a VEK nor a Polyglot book: the open book stays", path_for_message(value).c_str());
         return;
     }
     book_use_file(file, kind, records);
@@ -97,9 +99,10 @@ static bool use_eval_file(const char *name, const char *base_file) {
         network_unload();
     } else {
         std::string path = name_beside(name, base_file);
+        std::string shown = path_for_message(path.c_str());
         char why[400];
-        if (!network_load(path.c_str(), path.c_str(), why, sizeof why)) {
-            snprintf(text, sizeof text, "%s: %s: the evaluation in force stays", path.c_str(), why);
+        if (!network_load(path.c_str(), shown.c_str(), why, sizeof why)) {
+            snprintf(text, sizeof text, "%s: %s: the evaluation in force stays", shown.c_str(), why);
             option_error("%s", text);
             return false;
         }
@@ -164,7 +167,7 @@ static void apply_parameter_file(const char *value) {
         struct stat st;
         FILE *f = stat(value, &st) == 0 && S_ISREG(st.st_mode) ? fopen(value, "r") : nullptr;
         if (!f) {
-            option_error("cannot open the parameter file %s: the weights are left as they were", value);
+            option_error("cannot open the parameter file %s: the weights are left as they were", path_for_message(value).c_str());
             return;
         }
         char *buffer = nullptr;
@@ -190,12 +193,12 @@ static void apply_parameter_file(const char *value) {
         fclose(f);
         if (bad) {
             option_error("%s holds a line that is no evalparam line of the table: the weights are left as they were",
-                         value);
+                         path_for_message(value).c_str());
             return;
         }
     }
     if (!builtin_params) {
-        option_error("no memory to keep the built-in weights: %s is not read", value);
+        option_error("no memory to keep the built-in weights: %s is not read", path_for_message(value).c_str());
         return;
     }
     eval_param_set_copy(eval_params, builtin_params);
@@ -213,6 +216,58 @@ static void apply_parameter_file(const char *value) {
         if (use_eval_file(network_name.c_str(), value) && !network_name.empty()) network_from_parameter_file = true;
     } else if (network_from_parameter_file) {
         use_eval_file("", nullptr);
+    }
+}
+
+// The log in a new file; "" stops it.
+static void apply_log_file(const char *value) {
+    char why[200];
+    if (!log_use(value, why, sizeof why))
+        option_error("%s", (path_for_message(value) + ": " + why + ": the log is left as it was").c_str());
+}
+
+// log FILE | log off | log size N: where the log goes, and its cap (bytes,
+// or with k, m or g; 0: none). Without arguments, what is in force.
+void cmd_log() {
+    if (token_count == 1) {
+        if (*log_name())
+            print("log: %s, cap %llu bytes, then one older file %s.1\n", path_for_message(log_name()).c_str(),
+                  (unsigned long long)log_cap(), path_for_message(log_name()).c_str());
+        else
+            print("log: off\n");
+        return;
+    }
+    if (token_count == 3 && strcmp(tokens[1], "size") == 0) {
+        const char *p = tokens[2];
+        uint64_t v = 0;
+        bool ok = *p != 0;
+        for (; *p >= '0' && *p <= '9' && ok; p++) {
+            v = v * 10 + (uint64_t)(*p - '0');
+            if (v > (1ULL << 50)) ok = false;
+        }
+        uint64_t scale = 1;
+        if (ok && *p) {
+            scale = *p == 'k' || *p == 'K' ? 1024 : *p == 'm' || *p == 'M' ? 1048576
+                  : *p == 'g' || *p == 'G' ? 1073741824 : 0;
+            ok = scale != 0 && p[1] == 0 && p != tokens[2];
+        }
+        if (!ok || v > (1ULL << 50) / scale) {
+            print("Usage: log size bytes (k, m or g after the number; 0: no cap)\n");
+            return;
+        }
+        log_set_cap(v * scale);
+        print("log cap set to %s\n", tokens[2]);
+        return;
+    }
+    if (token_count != 2) {
+        print("Usage: log file_name | log off | log size bytes\n");
+        return;
+    }
+    const char *name = strcmp(tokens[1], "off") == 0 ? "" : tokens[1];
+    char why[200];
+    if (!log_use(name, why, sizeof why)) {
+        print("%s: %s: the log is left as it was\n", path_for_message(name).c_str(), why);
+        return;
     }
 }
 
@@ -265,6 +320,7 @@ static const ENGINE_OPTION option_table[] = {
     {"Parameter File", OPTION_FILE, OPTION_UCI | OPTION_XBOARD, "", 0, 0, apply_parameter_file},
     {"EvalFile", OPTION_FILE, OPTION_UCI | OPTION_XBOARD, "", 0, 0, apply_eval_file},
     {"Threads", OPTION_SPIN, OPTION_UCI, "1", 1, 1, apply_threads},
+    {"Log File", OPTION_FILE, OPTION_UCI | OPTION_XBOARD, LOG_NAME_DEFAULT, 0, 0, apply_log_file},
     {"Move Overhead", OPTION_SPIN, OPTION_UCI | OPTION_XBOARD, "0", 0, 5000, apply_move_overhead},
     {"SyzygyPath", OPTION_STRING, OPTION_UCI, "", 0, 0, apply_syzygy_path},
     {"SyzygyProbeDepth", OPTION_SPIN, OPTION_UCI | OPTION_XBOARD, "1", 1, 100, apply_syzygy_probe_depth},
@@ -284,8 +340,10 @@ int option_size_trans_table(long long megabytes) {
 }
 
 void option_error(const char *format, const char *what) {
-    char text[1200];
-    snprintf(text, sizeof text, format, what);
+    // The formats are short; a long value (a path) is shown by its two ends.
+    std::string shown = strlen(what) > 1000 ? path_for_message(what) : std::string(what);
+    char text[1400];
+    snprintf(text, sizeof text, format, shown.c_str());
     if (shell.mode == MODE_UCI)
         print("info string %s\n", text);
     else if (shell.mode == MODE_XBOARD || shell.mode == MODE_XBOARD_ANALYZE)

@@ -8,6 +8,7 @@
 #include "base/clock.h"
 #include "base/files.h"
 #include "base/input.h"
+#include "base/log.h"
 #include "base/print.h"
 #include "board/attacks.h"
 #include "board/board.h"
@@ -145,6 +146,7 @@ int read_line() {
     if (shell.from_file) {
         if (read_file_line()) return 1;
         switch_to_standard_input();
+        log_start();  // VEK.ini and what it sourced are read
         print_prompt();
     }
     for (;;) {
@@ -243,11 +245,14 @@ void shell_init() {
     shell.from_file = 0;
     shell.protocol_seen = 0;
     shell.input_line[0] = 0;
-    shell.log_file = fopen("logfile.txt", "a");
+    shell.log_file = nullptr;
     setvbuf(stdout, nullptr, _IONBF, 0);
-    if (shell.log_file) setvbuf(shell.log_file, nullptr, _IONBF, 0);
-    printf("VEK Version %s\n\n", VEK_VERSION);
-    if (shell.log_file) fprintf(shell.log_file, "VEK Version %s\n\n", VEK_VERSION);
+    // The log opens once VEK.ini is read, which may move or stop it.
+    log_hold();
+    char banner[128];
+    snprintf(banner, sizeof banner, "VEK Version %s\n\n", VEK_VERSION);
+    fputs(banner, stdout);
+    log_bytes(banner, strlen(banner));
     shell.post = 1;
     shell.ponder_on = 1;
     shell.pending_ping = 0;
@@ -262,6 +267,8 @@ void shell_init() {
     if (ini) {
         set_command_file(ini, "VEK.ini");
         source_depth = 1;
+    } else {
+        log_start();
     }
 }
 

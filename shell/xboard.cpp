@@ -79,7 +79,7 @@ void queue_ping(int n) {
     shell.pending_ping = n;
 }
 
-// While pondering the answer cannot wait for the end of the search; while
+// While pondering or analysing the answer cannot wait for the end of the search; while
 // thinking it comes after the move, with those of the pings before it.
 void cmd_ping() {
     if (token_count != 2) {
@@ -88,7 +88,8 @@ void cmd_ping() {
     }
     long long n = strtoll(tokens[1], nullptr, 10);
     queue_ping(n > INT_MAX ? INT_MAX : n < INT_MIN ? INT_MIN : (int)n);
-    if (shell.engine_state == ENGINE_PONDERING) answer_pings();
+    // An analysis has no end to wait for either.
+    if (shell.engine_state == ENGINE_PONDERING || shell.engine_state == ENGINE_ANALYZING) answer_pings();
 }
 
 // The GUI takes back the last move of each side; the engine keeps its side.
