@@ -54,7 +54,7 @@ static const COMMAND console_table[] = {
     {"last", "go to the end of the loaded game", 1, cmd_last},
     {"list", "list games of the PGN database, a range at a time", 0, cmd_list},
     {"load", "load a specific game from the internal PGN database", 1, cmd_load},
-    {"log", "set the log: log FILE, log off, log size N (bytes; k, m, g), or show it", 0, cmd_log},
+    {"log", "set the file and the cap of the log, or show them", 0, cmd_log},
     {"moves", "display all legal moves", 0, cmd_moves},
     {"new", "start a new game", 1, cmd_new},
     {"next", "go forward one move (or N plies) in the loaded game", 1, cmd_next},

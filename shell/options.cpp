@@ -252,7 +252,7 @@ void cmd_log() {
             ok = scale != 0 && p[1] == 0 && p != tokens[2];
         }
         if (!ok || v > (1ULL << 50) / scale) {
-            print("Usage: log size bytes (k, m or g after the number; 0: no cap)\n");
+            print("Usage: log [file_name | off | size bytes]\n");
             return;
         }
         log_set_cap(v * scale);
@@ -260,7 +260,7 @@ void cmd_log() {
         return;
     }
     if (token_count != 2) {
-        print("Usage: log file_name | log off | log size bytes\n");
+        print("Usage: log [file_name | off | size bytes]\n");
         return;
     }
     const char *name = strcmp(tokens[1], "off") == 0 ? "" : tokens[1];
