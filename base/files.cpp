@@ -75,3 +75,10 @@ int file_read_line(FILE_LINES *lines, char *line, size_t cap) {
     line[n] = 0;
     return INPUT_LINE;
 }
+
+std::string path_for_message(const char *path) {
+    enum : size_t { WHOLE_MAX = 400, KEPT = 190 };
+    size_t n = strlen(path);
+    if (n <= WHOLE_MAX) return path;
+    return std::string(path, KEPT) + "..." + std::string(path + n - KEPT, KEPT);
+}

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <string>
 
 // The reason a file could not be used when it is no regular file.
 enum { FILE_NOT_REGULAR = -1 };
@@ -20,6 +21,10 @@ FILE *open_regular_file(const char *name, const char *mode);
 // The system's text for an error number, or "Not a regular file", for the
 // messages written in the system's own form (the name, a colon, the reason).
 const char *file_system_error_text(int err);
+
+// A path as a message shows it: whole up to 400 characters, else its start
+// and its end around "...", so that the reason after it is never cut off.
+std::string path_for_message(const char *path);
 
 // Prints "NAME: REASON.\n" for the errno of a failed open_regular_file.
 void print_file_error(const char *name);

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "base/log.h"
 #include "base/session.h"
 
 PRINT_CONVERSIONS print_conversions = {nullptr, nullptr, nullptr, nullptr, nullptr};
@@ -163,9 +164,7 @@ too_long:
     return len;
 }
 
-void log_write(const char *text) {
-    if (shell.log_file) fputs(text, shell.log_file);
-}
+void log_write(const char *text) { log_bytes(text, strlen(text)); }
 
 static int line_open = 0;  // the last text printed did not end its line
 
@@ -206,12 +205,12 @@ static void print_text(const char *text, size_t len) {
         std::string out;
         print_for_uci(text, len, &out);
         fwrite(out.data(), 1, out.size(), stdout);
-        if (shell.log_file) fwrite(out.data(), 1, out.size(), shell.log_file);
+        log_bytes(out.data(), out.size());
         return;
     }
     if (len > 0) line_open = text[len - 1] != '\n';
     fwrite(text, 1, len, stdout);
-    if (shell.log_file) fwrite(text, 1, len, shell.log_file);
+    log_bytes(text, len);
 }
 
 // The largest text one print may produce: an echoed input line of the

@@ -44,6 +44,9 @@ struct SHELL_STATE {
     int ping_due;
     int ping_queue[PING_QUEUE_MAX];
     int from_file;
+    // Set once `xboard` or `uci` has been read: from then on input comes from
+    // another program, and a `!` line is no longer a shell escape.
+    int protocol_seen;
     FILE *input_stream;  // a command file while from_file is 1; unused for standard input
     FILE *log_file;      // nullptr when logfile.txt could not be opened
     int stop_interval;

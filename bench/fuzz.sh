@@ -7,6 +7,9 @@
 #       default: 900 seconds, 2 workers each, "fuzz_position fuzz_dispatch fuzz_pgn"
 #   RUNS=1000000 bench/fuzz.sh 7200 2 fuzz_pgn
 #       ends each target after that many executions, or at the time limit
+#   STRONG=1 bench/fuzz.sh ...
+#       fuzz_dispatch with the shipped network set (params/strong-net.ini)
+#       and the endgame tables loaded, as the strong configuration plays
 #
 # fuzz_position feeds bytes to set_position and walks every move two plies deep
 # with the board checked after each step; fuzz_dispatch feeds lines to the main
@@ -37,11 +40,14 @@ if ! command -v clang++ >/dev/null || ! ls /usr/lib/llvm-*/lib/clang/*/lib/linux
 fi
 
 CC=clang CXX=clang++ cmake -S . -B build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEK_FUZZ=ON >/dev/null
-cmake --build build/fuzz -j "${JOBS:-4}" --target $targets
+cmake --build build/fuzz -j "${JOBS:-4}" --target $targets ${STRONG:+vekegbb}
 
 declare -A max_len=([fuzz_position]=512 [fuzz_dispatch]=4096 [fuzz_pgn]=4096)
 declare -A options=([fuzz_position]="" [fuzz_dispatch]="-dict=$root/tests/fuzz/dispatch.dict" [fuzz_pgn]="")
 declare -A seeds=([fuzz_position]=position [fuzz_dispatch]=dispatch [fuzz_pgn]=pgn)
+if [ -n "${STRONG:-}" ]; then
+    export VEK_FUZZ_PARAMS="$root/params/strong-net.ini" VEK_FUZZ_TABLES="$root/build/fuzz/egbb/"
+fi
 pids=()
 for target in $targets; do
     work=build/fuzz/work/$target

@@ -9,6 +9,7 @@
 
 #include <unistd.h>
 
+#include "base/memory.h"
 #include "base/print.h"
 #include "base/table.h"
 #include "base/session.h"
@@ -201,12 +202,46 @@ void hash_init() {
         hash_allocation_failed();
 }
 
-// A table larger than the machine's memory is refused without asking for it:
-// the request could only fail, or succeed on paper and fail when touched.
-static bool hash_fits_in_memory(uint64_t units, uint64_t unit_bytes) {
+// The bytes of the four tables VEK holds now.
+static uint64_t tables_held_bytes() {
+    return (trans_table.bucket_count + qsearch_table.bucket_count) * sizeof(HASH_BUCKET) +
+           eval_cache_entries() * EVAL_CACHE_ENTRY_BYTES + pawn_hash_entries() * sizeof(PAWN_ENTRY);
+}
+
+// Kept free beside the tables for everything else the process holds that its
+// resident size does not show yet (a network, a book, the stacks).
+enum : uint64_t { MEMORY_HEADROOM = 32u << 20 };
+
+// A table larger than the process can have is refused without asking for it:
+// the request could only fail, or succeed on paper and end the process (the
+// out-of-memory killer) when its pages are touched. Counted with every other
+// table at its full size, and against the address-space limit with the old
+// table still mapped, as it is while the new one is made.
+static bool hash_fits_in_memory(uint64_t units, uint64_t unit_bytes, uint64_t old_bytes) {
     long pages = sysconf(_SC_PHYS_PAGES), page_size = sysconf(_SC_PAGESIZE);
-    if (pages <= 0 || page_size <= 0) return true;
-    return units <= (uint64_t)pages * (uint64_t)page_size / unit_bytes;
+    if (pages > 0 && page_size > 0 && units > (uint64_t)pages * (uint64_t)page_size / unit_bytes) return false;
+    if (units > UINT64_MAX / unit_bytes) return false;
+    return units * unit_bytes <= hash_room_bytes(old_bytes, nullptr);
+}
+
+uint64_t hash_room_bytes(uint64_t old_bytes, const char **limited_by) {
+    MEMORY_LIMITS m = memory_limits();
+    uint64_t held = tables_held_bytes();
+    uint64_t others = held > old_bytes ? held - old_bytes : 0;
+    // Untouched table pages are not resident: what is resident beyond the
+    // tables is the rest of the process.
+    uint64_t rest = m.resident > held ? m.resident - held : 0;
+    uint64_t room = MEMORY_UNLIMITED;
+    if (m.can_have != MEMORY_UNLIMITED) {
+        uint64_t taken = others + rest + MEMORY_HEADROOM;
+        room = m.can_have > taken ? m.can_have - taken : 0;
+    }
+    if (limited_by) *limited_by = m.can_have_by;
+    if (m.map_more < room) {
+        room = m.map_more;
+        if (limited_by) *limited_by = "the address-space limit";
+    }
+    return room;
 }
 
 static void hash_table_clear(HASH_TABLE *table) {
@@ -221,17 +256,8 @@ void clear_search_tables() {
     movepick_clear();
 }
 
-// The leading number of the text as the standard conversion reads it, kept
-// in the 32-bit range.
-static int64_t hash_size_number(const char *text) {
-    long long n = strtoll(text, nullptr, 10);
-    if (n > INT_MAX) n = INT_MAX;
-    if (n < INT_MIN) n = INT_MIN;
-    return n;
-}
-
-// How many units of `unit_bytes` fit in `size`; a size too small for one (or
-// negative) still gets one, so a table is never empty.
+// How many units of `unit_bytes` fit in `size`; a size too small for one
+// still gets one, so a table is never empty.
 static uint64_t hash_units(int64_t size, uint64_t unit_bytes) {
     if (size <= 0) return 1;
     uint64_t n = (uint64_t)size / unit_bytes;
@@ -253,13 +279,36 @@ int64_t hash_size_bytes(const char *text) {
     default: return -1;
     }
     if (*p && p[1]) return -1;
-    int64_t size = hash_size_number(text);
+    // Read digit by digit: a number past the largest size is refused, never
+    // cut down to one that fits.
+    int64_t size = 0;
+    for (const char *d = text; d < p; d++) {
+        size = size * 10 + (*d - '0');
+        if (size > HASH_SIZE_MAX_BYTES) return HASH_SIZE_TOO_LARGE;
+    }
+    if (size > HASH_SIZE_MAX_BYTES / scale) return HASH_SIZE_TOO_LARGE;
     return size * scale;
 }
 
 bool hash_resize_trans_bytes(uint64_t bytes) {
-    uint64_t units = hash_units(bytes > INT64_MAX ? INT64_MAX : (int64_t)bytes, sizeof(HASH_BUCKET));
-    return hash_fits_in_memory(units, sizeof(HASH_BUCKET)) && set_trans_size(units);
+    if (bytes > (uint64_t)HASH_SIZE_MAX_BYTES) return false;
+    uint64_t units = hash_units((int64_t)bytes, sizeof(HASH_BUCKET));
+    return hash_fits_in_memory(units, sizeof(HASH_BUCKET), trans_table.bucket_count * sizeof(HASH_BUCKET)) &&
+           set_trans_size(units);
+}
+
+// A size of `bytes` as a person writes it: 64M, 1536K, 1000.
+static const char *size_text(uint64_t bytes) {
+    static char text[32];
+    if (bytes >= 1073741824 && bytes % 1073741824 == 0)
+        snprintf(text, sizeof text, "%lluG", (unsigned long long)(bytes / 1073741824));
+    else if (bytes >= 1048576 && bytes % 1048576 == 0)
+        snprintf(text, sizeof text, "%lluM", (unsigned long long)(bytes / 1048576));
+    else if (bytes >= 1024 && bytes % 1024 == 0)
+        snprintf(text, sizeof text, "%lluK", (unsigned long long)(bytes / 1024));
+    else
+        snprintf(text, sizeof text, "%llu", (unsigned long long)bytes);
+    return text;
 }
 
 // hash table_type size: size in bytes, or with k, m or g (either case).
@@ -269,18 +318,29 @@ void cmd_hash() {
         return;
     }
     int64_t size = hash_size_bytes(tokens[2]);
+    if (size == HASH_SIZE_TOO_LARGE) {
+        print("Too large a size for the %.20s hash: %.40s (at most 64G): the table is left as it was.\n", tokens[1],
+              tokens[2]);
+        return;
+    }
     if (size < 0) {
         print("Usage: hash table_type size\n");
         return;
     }
     const char *type = tokens[1];
-    uint64_t unit;
-    if (strcmp(type, "trans") == 0 || strcmp(type, "qsearch") == 0) {
+    uint64_t unit, old_units;
+    if (strcmp(type, "trans") == 0) {
         unit = sizeof(HASH_BUCKET);
+        old_units = trans_table.bucket_count;
+    } else if (strcmp(type, "qsearch") == 0) {
+        unit = sizeof(HASH_BUCKET);
+        old_units = qsearch_table.bucket_count;
     } else if (strcmp(type, "eval") == 0) {
         unit = EVAL_CACHE_ENTRY_BYTES;
+        old_units = eval_cache_entries();
     } else if (strcmp(type, "pawn") == 0) {
         unit = sizeof(PAWN_ENTRY);
+        old_units = pawn_hash_entries();
     } else {
         print("Invalid table type. Valid parameters are \"trans\", \"qsearch\", \"eval\", and \"pawn\".\n");
         return;
@@ -288,22 +348,33 @@ void cmd_hash() {
     // Only a failure at start-up ends the program: here the old table stays.
     uint64_t units = hash_units(size, unit);
     bool done = false;
-    if (hash_fits_in_memory(units, unit)) {
-        errno = 0;
-        if (strcmp(type, "trans") == 0)
-            done = set_trans_size(units);
-        else if (strcmp(type, "qsearch") == 0)
-            done = hash_table_allocate(&qsearch_table, units);
-        else if (strcmp(type, "eval") == 0)
-            done = eval_cache_allocate(units);
-        else
-            done = pawn_hash_allocate(units);
+    if (!hash_fits_in_memory(units, unit, old_units * unit)) {
+        const char *by = nullptr;
+        uint64_t room = hash_room_bytes(old_units * unit, &by);
+        print("Not enough memory for %s hash size %s: about %llu MB can be had for it (%s); the table is left as it "
+              "was.\n",
+              tokens[1], tokens[2], (unsigned long long)(room >> 20), by);
+        return;
     }
+    errno = 0;
+    if (strcmp(type, "trans") == 0)
+        done = set_trans_size(units);
+    else if (strcmp(type, "qsearch") == 0)
+        done = hash_table_allocate(&qsearch_table, units);
+    else if (strcmp(type, "eval") == 0)
+        done = eval_cache_allocate(units);
+    else
+        done = pawn_hash_allocate(units);
     if (!done) {
         print("Not enough memory for %s hash size %s: the table is left as it was.\n", tokens[1], tokens[2]);
         return;
     }
-    print("%s hash size set to %s\n", tokens[1], tokens[2]);
+    // A size that is no whole number of entries is rounded down (to one at
+    // least): the size in force is the one reported.
+    if ((uint64_t)size == units * unit)
+        print("%s hash size set to %s\n", tokens[1], tokens[2]);
+    else
+        print("%s hash size set to %s (%s in force)\n", tokens[1], tokens[2], size_text(units * unit));
 }
 
 // The raw fields of the current position's entry in trans_table.

@@ -87,8 +87,14 @@ void clear_search_tables();
 
 // The size argument of `hash` in bytes: digits, then nothing (bytes) or one
 // of k, m, g in either case (times 1024, 1048576, 1073741824); -1 for any
-// other text.
+// other text, HASH_SIZE_TOO_LARGE for a size past HASH_SIZE_MAX_BYTES (64G,
+// the largest Hash a UCI GUI is offered).
+enum : int64_t { HASH_SIZE_MAX_BYTES = 1LL << 36, HASH_SIZE_TOO_LARGE = -2 };
 int64_t hash_size_bytes(const char *text);
+// The bytes a table may take in place of one of `old_bytes`: what the process
+// can have (base/memory.h) less every other table and the rest of the
+// process; `limited_by` names the limit that decides.
+uint64_t hash_room_bytes(uint64_t old_bytes, const char **limited_by);
 // The transposition table at `bytes` (at least one bucket); false, with the
 // old table kept, when the memory is not there.
 bool hash_resize_trans_bytes(uint64_t bytes);

@@ -194,11 +194,14 @@ int stop_test() {
     if (node_ceiling != 0 && searched > node_ceiling) return 1;
     // The hard limits hold at any depth: a first iteration can take far longer
     // than the time there is (a board full of queens). Without a finished root
-    // move the first legal one is the answer.
+    // move the first legal one is the answer. But a clock too small or too bad
+    // to read (go wtime -1000) still gets its first iteration, up to a floor:
+    // a move is never sent unsearched when a few milliseconds would find one.
     if (shell.engine_state == ENGINE_THINKING || shell.engine_state == ENGINE_TESTING) {
         if (node_limit != 0 && searched > node_limit) return 1;
-        if (tc.tc_fixed != 0 && elapsed > fixed_time_limit()) return 1;
-        if (depth_limit == 0 && node_limit == 0 && tc.tc_fixed == 0 && elapsed > hard_limit) return 1;
+        int floor_passed = iteration_depth > 4 || elapsed >= FIRST_ITERATION_FLOOR_MS;
+        if (floor_passed && tc.tc_fixed != 0 && elapsed > fixed_time_limit()) return 1;
+        if (floor_passed && depth_limit == 0 && node_limit == 0 && tc.tc_fixed == 0 && elapsed > hard_limit) return 1;
     }
     if (elapsed < soft_limit) return 0;
     if (iteration_depth <= 4) return 0;

@@ -23,6 +23,9 @@ extern TIME_CONTROL time_control;
 extern int depth_limit;    // quarter plies; 0 = none
 extern uint64_t node_limit;  // 0 = none
 extern int soft_limit, hard_limit;
+// Milliseconds a first iteration may take past a time limit smaller than
+// this: enough for depth 1 of any game position, far below any real clock.
+enum { FIRST_ITERATION_FLOOR_MS = 50 };
 // Bounds every search, whatever the commands have set; 0 = none. Only the
 // fuzzer sets it, so that no input can make a run search for long.
 extern uint64_t node_ceiling;

@@ -54,6 +54,7 @@ static const COMMAND console_table[] = {
     {"last", "go to the end of the loaded game", 1, cmd_last},
     {"list", "list games of the PGN database, a range at a time", 0, cmd_list},
     {"load", "load a specific game from the internal PGN database", 1, cmd_load},
+    {"log", "set the file and the cap of the log, or show them", 0, cmd_log},
     {"moves", "display all legal moves", 0, cmd_moves},
     {"new", "start a new game", 1, cmd_new},
     {"next", "go forward one move (or N plies) in the loaded game", 1, cmd_next},
@@ -134,7 +135,7 @@ static const COMMAND uci_table[] = {
     {"ucinewgame", nullptr, 1, cmd_new},
     {nullptr, nullptr, 0, nullptr}};
 
-// Analysis table (MODE_ANALYZE and MODE_XBOARD_ANALYZE); no help texts.
+// Analysis table (MODE_ANALYZE); no help texts.
 static const COMMAND analysis_table[] = {
     {".", nullptr, 0, cmd_status},
     {"bk", nullptr, 0, cmd_nothing},
@@ -147,6 +148,40 @@ static const COMMAND analysis_table[] = {
     {"quit", nullptr, 0, cmd_quit},  // a GUI that closes during analysis
     {nullptr, nullptr, 0, nullptr}};
 
+// xboard analysis table (MODE_XBOARD_ANALYZE): the analysis commands, and
+// what XBoard sends while it analyses when the user changes a setting. A
+// setting that must not change under a search (busy 1) stops the analysis,
+// is applied, and the analysis starts again.
+static const COMMAND xboard_analysis_table[] = {
+    {".", nullptr, 0, cmd_status},
+    {"bk", nullptr, 0, cmd_nothing},
+    {"exit", nullptr, 1, cmd_exit_analysis},
+    {"hint", nullptr, 0, cmd_nothing},
+    {"new", nullptr, 1, cmd_new},
+    {"setboard", nullptr, 1, cmd_setboard},
+    {"undo", nullptr, 1, cmd_undo},
+    {"quit", nullptr, 0, cmd_quit},
+    {"ping", nullptr, 0, cmd_ping},
+    {"option", nullptr, 1, cmd_option},
+    {"memory", nullptr, 1, cmd_memory},
+    {"egtpath", nullptr, 1, cmd_egtpath},
+    {"cores", nullptr, 0, cmd_cores},
+    {"post", nullptr, 0, cmd_post},
+    {"nopost", nullptr, 0, cmd_nopost},
+    {"easy", nullptr, 0, cmd_easy},
+    {"hard", nullptr, 0, cmd_hard},
+    {"level", nullptr, 0, cmd_level},
+    {"st", nullptr, 0, cmd_st},
+    {"sd", nullptr, 0, cmd_sd},
+    {"time", nullptr, 0, cmd_time},
+    {"otim", nullptr, 0, cmd_otim},
+    {"accepted", nullptr, 0, cmd_nothing},
+    {"rejected", nullptr, 0, cmd_nothing},
+    {"random", nullptr, 0, cmd_nothing},
+    {"computer", nullptr, 0, cmd_nothing},
+    {"rating", nullptr, 0, cmd_nothing},
+    {nullptr, nullptr, 0, nullptr}};
+
 // Tuning table (MODE_TUNE): `exit` is always refused as busy while tuning runs,
 // which is how the tuner learns that it is to stop.
 static const COMMAND tune_table[] = {
@@ -157,8 +192,8 @@ const COMMAND *command_table_for_mode(int mode) {
     switch (mode) {
     case MODE_XBOARD: return xboard_table;
     case MODE_UCI: return uci_table;
-    case MODE_ANALYZE:
-    case MODE_XBOARD_ANALYZE: return analysis_table;
+    case MODE_ANALYZE: return analysis_table;
+    case MODE_XBOARD_ANALYZE: return xboard_analysis_table;
     case MODE_TUNE: return tune_table;
     default: return console_table;
     }

@@ -78,6 +78,8 @@ void cmd_history() {
 
 void cmd_new() {
     set_position(nullptr);
+    // A UCI GUI names its position with `position` after ucinewgame.
+    if (shell.mode != MODE_UCI) position_refused = 0;
     game_forget();
     clear_search_tables();
     book_misses = 0;  // a new game asks the book again, wherever it starts
@@ -97,14 +99,23 @@ void cmd_undo() {
 
 void cmd_setboard() {
     char fen[SETBOARD_TEXT_SIZE];
+    int gui = shell.mode == MODE_XBOARD || shell.mode == MODE_XBOARD_ANALYZE;
     if (token_count < 3 || token_count > 7 || !console_join(fen, sizeof fen, tokens + 1, token_count - 1)) {
+        if (gui) {
+            // The GUI believes its position set; the old one is not it either.
+            position_refused = 1;
+            shell.engine_side = NO_SIDE;
+            print("tellusererror Illegal position\n");
+            return;
+        }
         print("Usage: setboard board_position side_to_move [castle_status [ep_square [move_count "
               "[fifty_move_count]]]]\n");
         return;
     }
     int set = set_position(fen);
     game_forget();
-    if (!set && (shell.mode == MODE_XBOARD || shell.mode == MODE_XBOARD_ANALYZE)) {
+    if (gui) position_refused = !set;
+    if (!set && gui) {
         // The GUI keeps its own position, not the start position set up instead:
         // playing a side of it would answer its moves with moves of another game.
         shell.engine_side = NO_SIDE;

@@ -3,12 +3,15 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "base/files.h"
+#include "base/log.h"
 #include "base/print.h"
 #include "base/session.h"
 #include "base/shipped.h"
@@ -23,8 +26,18 @@
 
 static EVAL_PARAM *builtin_params = nullptr;
 
+// Why a table could not be had, with what can be had: "about N MB can be
+// had for it (LIMIT)".
+static std::string memory_room_text() {
+    const char *by = nullptr;
+    uint64_t room = hash_room_bytes(trans_table.bucket_count * sizeof(HASH_BUCKET), &by);
+    return "about " + std::to_string(room >> 20) + " MB can be had for it (" + by + "); the table stays " +
+           std::to_string(trans_table.bucket_count * sizeof(HASH_BUCKET) >> 20) + " MB";
+}
+
 static void apply_hash(const char *value) {
-    if (!option_size_trans_table(atoll(value))) option_error("not enough memory for a hash of %s MB", value);
+    if (!option_size_trans_table(atoll(value)))
+        option_error("not enough memory for a hash of %s", (std::string(value) + " MB: " + memory_room_text()).c_str());
 }
 
 static void apply_clear_hash(const char *) { clear_search_tables(); }
@@ -49,14 +62,14 @@ static void apply_book_file(const char *value) {
     struct stat st;
     FILE *file = stat(value, &st) == 0 && S_ISREG(st.st_mode) ? fopen(value, "rb") : nullptr;
     if (!file) {
-        option_error("cannot open the book file %s: the open book stays", value);
+        option_error("cannot open the book file %s: the open book stays", path_for_message(value).c_str());
         return;
     }
     long long records = 0;
     int kind = book_kind_of(file, &records);
     if (kind < 0) {
         fclose(file);
-        option_error("%s is neither a VEK nor a Polyglot book: the open book stays", value);
+        option_error("%s is neither a VEK nor a Polyglot book: the open book stays", path_for_message(value).c_str());
         return;
     }
     book_use_file(file, kind, records);
@@ -90,9 +103,10 @@ static bool use_eval_file(const char *name, const char *base_file) {
         network_unload();
     } else {
         std::string path = name_beside(name, base_file);
+        std::string shown = path_for_message(path.c_str());
         char why[400];
-        if (!network_load(path.c_str(), path.c_str(), why, sizeof why)) {
-            snprintf(text, sizeof text, "%s: %s: the evaluation in force stays", path.c_str(), why);
+        if (!network_load(path.c_str(), shown.c_str(), why, sizeof why)) {
+            snprintf(text, sizeof text, "%s: %s: the evaluation in force stays", shown.c_str(), why);
             option_error("%s", text);
             return false;
         }
@@ -160,7 +174,7 @@ static void apply_parameter_file(const char *value) {
         struct stat st;
         FILE *f = stat(value, &st) == 0 && S_ISREG(st.st_mode) ? fopen(value, "r") : nullptr;
         if (!f) {
-            option_error("cannot open the parameter file %s: the weights are left as they were", value);
+            option_error("cannot open the parameter file %s: the weights are left as they were", path_for_message(value).c_str());
             return;
         }
         char *buffer = nullptr;
@@ -186,12 +200,12 @@ static void apply_parameter_file(const char *value) {
         fclose(f);
         if (bad) {
             option_error("%s holds a line that is no evalparam line of the table: the weights are left as they were",
-                         value);
+                         path_for_message(value).c_str());
             return;
         }
     }
     if (!builtin_params) {
-        option_error("no memory to keep the built-in weights: %s is not read", value);
+        option_error("no memory to keep the built-in weights: %s is not read", path_for_message(value).c_str());
         return;
     }
     eval_param_set_copy(eval_params, builtin_params);
@@ -209,6 +223,58 @@ static void apply_parameter_file(const char *value) {
         if (use_eval_file(network_name.c_str(), value) && !network_name.empty()) network_from_parameter_file = true;
     } else if (network_from_parameter_file) {
         use_eval_file("", nullptr);
+    }
+}
+
+// The log in a new file; "" stops it.
+static void apply_log_file(const char *value) {
+    char why[200];
+    if (!log_use(value, why, sizeof why))
+        option_error("%s", (path_for_message(value) + ": " + why + ": the log is left as it was").c_str());
+}
+
+// log FILE | log off | log size N: where the log goes, and its cap (bytes,
+// or with k, m or g; 0: none). Without arguments, what is in force.
+void cmd_log() {
+    if (token_count == 1) {
+        if (*log_name())
+            print("log: %s, cap %llu bytes, then one older file %s.1\n", path_for_message(log_name()).c_str(),
+                  (unsigned long long)log_cap(), path_for_message(log_name()).c_str());
+        else
+            print("log: off\n");
+        return;
+    }
+    if (token_count == 3 && strcmp(tokens[1], "size") == 0) {
+        const char *p = tokens[2];
+        uint64_t v = 0;
+        bool ok = *p != 0;
+        for (; *p >= '0' && *p <= '9' && ok; p++) {
+            v = v * 10 + (uint64_t)(*p - '0');
+            if (v > (1ULL << 50)) ok = false;
+        }
+        uint64_t scale = 1;
+        if (ok && *p) {
+            scale = *p == 'k' || *p == 'K' ? 1024 : *p == 'm' || *p == 'M' ? 1048576
+                  : *p == 'g' || *p == 'G' ? 1073741824 : 0;
+            ok = scale != 0 && p[1] == 0 && p != tokens[2];
+        }
+        if (!ok || v > (1ULL << 50) / scale) {
+            print("Usage: log [file_name | off | size bytes]\n");
+            return;
+        }
+        log_set_cap(v * scale);
+        print("log cap set to %s\n", tokens[2]);
+        return;
+    }
+    if (token_count != 2) {
+        print("Usage: log [file_name | off | size bytes]\n");
+        return;
+    }
+    const char *name = strcmp(tokens[1], "off") == 0 ? "" : tokens[1];
+    char why[200];
+    if (!log_use(name, why, sizeof why)) {
+        print("%s: %s: the log is left as it was\n", path_for_message(name).c_str(), why);
+        return;
     }
 }
 
@@ -267,6 +333,7 @@ static const ENGINE_OPTION option_table[] = {
     {"Parameter File", OPTION_FILE, OPTION_UCI | OPTION_XBOARD, "", 0, 0, apply_parameter_file},
     {"EvalFile", OPTION_FILE, OPTION_UCI | OPTION_XBOARD, "", 0, 0, apply_eval_file},
     {"Threads", OPTION_SPIN, OPTION_UCI, "1", 1, 1, apply_threads},
+    {"Log File", OPTION_FILE, OPTION_UCI | OPTION_XBOARD, LOG_NAME_DEFAULT, 0, 0, apply_log_file},
     {"Move Overhead", OPTION_SPIN, OPTION_UCI | OPTION_XBOARD, "0", 0, 5000, apply_move_overhead},
     {"SyzygyPath", OPTION_STRING, OPTION_UCI, "", 0, 0, apply_syzygy_path},
     {"SyzygyProbeDepth", OPTION_SPIN, OPTION_UCI | OPTION_XBOARD, "1", 1, 100, apply_syzygy_probe_depth},
@@ -286,8 +353,10 @@ int option_size_trans_table(long long megabytes) {
 }
 
 void option_error(const char *format, const char *what) {
-    char text[1200];
-    snprintf(text, sizeof text, format, what);
+    // The formats are short; a long value (a path) is shown by its two ends.
+    std::string shown = strlen(what) > 1000 ? path_for_message(what) : std::string(what);
+    char text[1400];
+    snprintf(text, sizeof text, format, shown.c_str());
     if (shell.mode == MODE_UCI)
         print("info string %s\n", text);
     else if (shell.mode == MODE_XBOARD || shell.mode == MODE_XBOARD_ANALYZE)
@@ -328,20 +397,30 @@ void options_announce_xboard() {
 static int same_name(const char *a, const char *b) { return strcasecmp(a, b) == 0; }
 
 // A value of the option's kind, normalised ("true"/"false", a number in
-// range); 0 when the value does not fit, which, as a UCI engine does, leaves
-// the option as it was.
+// range); 0 when the value does not fit, which leaves the option as it was
+// and tells the GUI why.
 static int option_value(const ENGINE_OPTION *o, const char *value, std::string *out) {
+    std::string shown = std::string(o->name) + ": " + std::string(value).substr(0, 40);
     switch (o->type) {
     case OPTION_BUTTON: *out = ""; return 1;
     case OPTION_CHECK:
         if (same_name(value, "true") || strcmp(value, "1") == 0) *out = "true";
         else if (same_name(value, "false") || strcmp(value, "0") == 0) *out = "false";
-        else return 0;
+        else {
+            option_error("%s is neither true nor false: the option is left as it was", shown.c_str());
+            return 0;
+        }
         return 1;
     case OPTION_SPIN: {
         char *end;
+        errno = 0;
         long long v = strtoll(value, &end, 10);
-        if (end == value || *end || v < o->min || v > o->max) return 0;
+        if (end == value || *end || errno == ERANGE || v < o->min || v > o->max) {
+            option_error("%s", (shown + " is no number from " + std::to_string(o->min) + " to " +
+                                std::to_string(o->max) + ": the option is left as it was")
+                                   .c_str());
+            return 0;
+        }
         *out = std::to_string(v);
         return 1;
     }
@@ -400,15 +479,23 @@ void cmd_option() {
 void cmd_memory() {
     if (token_count != 2) return;
     char *end;
+    errno = 0;
     long long mb = strtoll(tokens[1], &end, 10);
-    if (end == tokens[1] || *end || mb < 1) {
-        print("Error (bad memory size): %s\n", tokens[1]);
+    if (end == tokens[1] || *end || mb < 1 || errno == ERANGE) {
+        print("Error (bad memory size): %.40s\n", tokens[1]);
+        return;
+    }
+    uint64_t others = 5 * 1048576u / 2;
+    if ((uint64_t)mb > (HASH_SIZE_MAX_BYTES + others) >> 20) {
+        print("Error (memory size too large, at most %lli MB): %.40s\n",
+              (long long)((HASH_SIZE_MAX_BYTES + others) >> 20), tokens[1]);
         return;
     }
     uint64_t bytes = (uint64_t)mb * 1048576u;
-    uint64_t others = 5 * 1048576u / 2;
     bytes = bytes > others + 1048576u ? bytes - others : 1048576u;
-    if (!hash_resize_trans_bytes(bytes)) option_error("not enough memory for %s MB of hash tables", tokens[1]);
+    if (!hash_resize_trans_bytes(bytes))
+        option_error("not enough memory for %s",
+                     (std::string(tokens[1]) + " MB of hash tables: " + memory_room_text()).c_str());
 }
 
 // cores N: VEK searches on one thread whatever it is offered.

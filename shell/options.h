@@ -46,3 +46,4 @@ void cmd_cores();      // xboard
 void cmd_egtpath();    // xboard
 void cmd_syzygy();     // console
 void cmd_evalfile();   // console: evalfile [FILE]
+void cmd_log();        // console: log [FILE | off | size N]

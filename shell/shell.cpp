@@ -8,6 +8,7 @@
 #include "base/clock.h"
 #include "base/files.h"
 #include "base/input.h"
+#include "base/log.h"
 #include "base/print.h"
 #include "board/attacks.h"
 #include "board/board.h"
@@ -27,6 +28,8 @@
 
 
 const char *VEK_VERSION = "0.9.1187 QX";
+
+int position_refused = 0;
 
 static COMMAND command_hash[COMMAND_HASH_SIZE];  // name nullptr: empty slot
 
@@ -63,7 +66,9 @@ const COMMAND *command_lookup(const char *name) {
 }
 
 int dispatch(const char *line) {
-    if (line[0] == '!') {
+    // A GUI's input may carry other people's text (an ICS relays it): the
+    // shell escape is for a person at the console or in VEK.ini only.
+    if (line[0] == '!' && !shell.protocol_seen) {
         fflush(stdout);
         int status = system(line + 1);
         (void)status;
@@ -141,6 +146,7 @@ int read_line() {
     if (shell.from_file) {
         if (read_file_line()) return 1;
         switch_to_standard_input();
+        log_start();  // VEK.ini and what it sourced are read
         print_prompt();
     }
     for (;;) {
@@ -237,12 +243,16 @@ void shell_init() {
     shell.engine_side = BLACK;
     shell.input_stream = nullptr;
     shell.from_file = 0;
+    shell.protocol_seen = 0;
     shell.input_line[0] = 0;
-    shell.log_file = fopen("logfile.txt", "a");
+    shell.log_file = nullptr;
     setvbuf(stdout, nullptr, _IONBF, 0);
-    if (shell.log_file) setvbuf(shell.log_file, nullptr, _IONBF, 0);
-    printf("VEK Version %s\n\n", VEK_VERSION);
-    if (shell.log_file) fprintf(shell.log_file, "VEK Version %s\n\n", VEK_VERSION);
+    // The log opens once VEK.ini is read, which may move or stop it.
+    log_hold();
+    char banner[128];
+    snprintf(banner, sizeof banner, "VEK Version %s\n\n", VEK_VERSION);
+    fputs(banner, stdout);
+    log_bytes(banner, strlen(banner));
     shell.post = 1;
     shell.ponder_on = 1;
     shell.pending_ping = 0;
@@ -257,11 +267,17 @@ void shell_init() {
     if (ini) {
         set_command_file(ini, "VEK.ini");
         source_depth = 1;
+    } else {
+        log_start();
     }
 }
 
 // Hands a line that is no command to the move parser, which plays it or says why not.
 static void play_typed_move() {
+    if (position_refused && (shell.mode == MODE_XBOARD || shell.mode == MODE_XBOARD_ANALYZE)) {
+        print("Illegal move (no position: the last setboard was refused): %s\n", shell.input_line);
+        return;
+    }
     if (game_moves_made() >= GAME_MOVES_MAX) {
         print("Game too long: no room for more moves.\n");
         return;
@@ -281,7 +297,7 @@ static int think() {
         shell.engine_state = ENGINE_ANALYZING;
     // Searched without moves, the refused position answers "bestmove (none)"
     // when the search ends (for go infinite, at stop).
-    if (shell.mode == MODE_UCI && uci_position_refused) root_count = 0;
+    if (shell.mode != MODE_CONSOLE && shell.mode != MODE_ANALYZE && position_refused) root_count = 0;
     search_root();
     shell.engine_state = ENGINE_IDLE;
     MOVE move = pv[0][0] & MOVE_MASK;

@@ -9,6 +9,10 @@
 #include "base/tokens.h"
 
 extern const char *VEK_VERSION;
+// 1 after a position a GUI sent could not be set up (a UCI `position`, an
+// xboard `setboard`), until one is: the engine then has no position of the
+// GUI's to play from, and answers no move rather than one of another game.
+extern int position_refused;
 
 int dispatch(const char *line);
 void install_commands();

@@ -1,6 +1,7 @@
 // UCI protocol handlers.
 #include "shell/uci.h"
 
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 
@@ -15,11 +16,10 @@
 
 enum { UCI_FEN_BUFFER = 256 };
 
-int uci_position_refused = 0;
-
 void cmd_uci() {
     if (print_line_open()) print("\n");  // the console prompt must not run into "id name"
     shell.mode = MODE_UCI;
+    shell.protocol_seen = 1;
     notation = NOTATION_COORDINATE;
     install_commands();
     print("id name VEK%s author Ardelux\n", VEK_VERSION);
@@ -40,20 +40,32 @@ void cmd_ponderhit() { shell.engine_state = ENGINE_THINKING; }
 
 void cmd_stop() { shell.engine_state = ENGINE_IDLE; }
 
-// Plays the words from `i` on as moves while they are legal; returns the index
-// of the first word that is not (it is skipped by the caller's loop).
+// Plays the words from `i` on as moves while they are legal; returns 0 when
+// all were played. The first that is not ends the list, and the GUI's log is
+// told which it was: the position before it is the one searched.
 static int play_move_words(int i) {
-    for (; i < token_count; i++) {
-        if (game_moves_made() >= GAME_MOVES_MAX) return i;
+    for (int first = i; i < token_count; i++) {
+        int place = i - first + 1;
+        if (game_moves_made() >= GAME_MOVES_MAX) {
+            print("info string no room for move %i of the list (%.20s): the moves from it on are not played\n",
+                  place, tokens[i]);
+            return 1;
+        }
         char text[16];
         size_t n = strlen(tokens[i]);
-        if (n >= sizeof text) return i;
-        memcpy(text, tokens[i], n + 1);
-        if (!parse_move(text, 2)) return i;
-        memcpy(text, tokens[i], n + 1);
-        parse_move(text, 1);
+        if (n < sizeof text) {
+            memcpy(text, tokens[i], n + 1);
+            if (parse_move(text, 2)) {
+                memcpy(text, tokens[i], n + 1);
+                parse_move(text, 1);
+                continue;
+            }
+        }
+        print("info string illegal move %.20s%s (move %i of the list): the position before it is searched\n",
+              tokens[i], n > 20 ? "..." : "", place);
+        return 1;
     }
-    return i;
+    return 0;
 }
 
 // A refused position leaves the engine without the GUI's position: its moves
@@ -63,7 +75,7 @@ void cmd_position() {
     for (int i = 1; i < token_count; i++) {
         if (strcmp(tokens[i], "startpos") == 0) {
             set_position(nullptr);
-            uci_position_refused = 0;
+            position_refused = 0;
         } else if (strcmp(tokens[i], "fen") == 0) {
             char fen[UCI_FEN_BUFFER];
             size_t k = 0;
@@ -81,17 +93,18 @@ void cmd_position() {
             fen[k] = 0;
             if (too_long) {
                 print("info string FEN longer than %i characters: position refused\n", UCI_FEN_BUFFER - 1);
-                uci_position_refused = 1;
+                position_refused = 1;
                 break;
             }
             if (!set_position(fen)) {  // its message reaches the GUI as an info string
-                uci_position_refused = 1;
+                position_refused = 1;
                 break;
             }
-            uci_position_refused = 0;
+            position_refused = 0;
             i--;  // the loop looks at "moves" next
         } else if (strcmp(tokens[i], "moves") == 0) {
-            i = play_move_words(i + 1);
+            play_move_words(i + 1);
+            break;
         }
     }
     shell.engine_side = NO_SIDE;
@@ -101,6 +114,24 @@ void cmd_position() {
 static int next_number(int *i, long long *value) {
     if (*i + 1 >= token_count) return 0;
     *value = read_number(tokens[++*i]);
+    return 1;
+}
+
+// A clock value (milliseconds) of `go`: whole digits, at least `low`. Any
+// other is read as `low` and the GUI's log is told; the search still runs.
+static int clock_number(int *i, long long low, long long *value) {
+    if (*i + 1 >= token_count) return 0;
+    const char *word = tokens[*i], *text = tokens[++*i];
+    const char *p = text;
+    if (*p == '+' || *p == '-') p++;
+    int digits = *p != 0;
+    for (; *p; p++) digits = digits && *p >= '0' && *p <= '9';
+    long long v = read_number(text);
+    if (!digits || v < low) {
+        print("info string go %s %.20s is no clock value: read as %lli\n", word, text, low);
+        v = low;
+    }
+    *value = v > INT_MAX ? INT_MAX : v;
     return 1;
 }
 
@@ -120,12 +151,12 @@ void cmd_go_uci() {
         const char *w = tokens[i];
         long long v;
         if (strcmp(w, "wtime") == 0 || strcmp(w, "btime") == 0) {
-            if (!next_number(&i, &v)) break;
+            if (!clock_number(&i, 0, &v)) break;
             int ours = (w[0] == 'w') == white;
             tc.time_left[ours ? 0 : 1] = (int)v;
             tc.clock_stamp = clock_ms();
         } else if (strcmp(w, "winc") == 0 || strcmp(w, "binc") == 0) {
-            if (!next_number(&i, &v)) break;
+            if (!clock_number(&i, 0, &v)) break;
             if ((w[0] == 'w') == white) tc.tc_increment = (int)v;
         } else if (strcmp(w, "movestogo") == 0) {
             if (!next_number(&i, &v)) break;
@@ -134,8 +165,8 @@ void cmd_go_uci() {
                 tc.tc_plies_left = 2 * (int)v;
             }
         } else if (strcmp(w, "movetime") == 0) {
-            if (!next_number(&i, &v)) break;
-            tc.tc_fixed = v > 0 ? (int)v : 1;
+            if (!clock_number(&i, 1, &v)) break;
+            tc.tc_fixed = (int)v;
         } else if (strcmp(w, "depth") == 0) {
             if (!next_number(&i, &v)) break;
             if (v > 0) depth_limit = (int)(v > 128 ? 128 : v) * 4;
@@ -145,7 +176,8 @@ void cmd_go_uci() {
         } else if (strcmp(w, "infinite") == 0 || strcmp(w, "ponder") == 0) {
             shell.engine_state = ENGINE_INFINITE;
         } else if (strcmp(w, "moves") == 0) {
-            i = play_move_words(i + 1);
+            play_move_words(i + 1);
+            break;
         }
     }
 }

@@ -2,9 +2,6 @@
 // The UCI protocol: identification, position, go and its limits, isready,
 // ponderhit and stop. Moves travel in coordinate notation both ways.
 
-// 1 after a `position` that could not be set up, until one is.
-extern int uci_position_refused;
-
 void cmd_uci();
 void cmd_isready();
 void cmd_ponderhit();

@@ -25,6 +25,7 @@
 void cmd_xboard() {
     if (print_line_open()) print("\n");
     shell.mode = MODE_XBOARD;
+    shell.protocol_seen = 1;
     install_commands();
 }
 
@@ -78,7 +79,7 @@ void queue_ping(int n) {
     shell.pending_ping = n;
 }
 
-// While pondering the answer cannot wait for the end of the search; while
+// While pondering or analysing the answer cannot wait for the end of the search; while
 // thinking it comes after the move, with those of the pings before it.
 void cmd_ping() {
     if (token_count != 2) {
@@ -87,7 +88,8 @@ void cmd_ping() {
     }
     long long n = strtoll(tokens[1], nullptr, 10);
     queue_ping(n > INT_MAX ? INT_MAX : n < INT_MIN ? INT_MIN : (int)n);
-    if (shell.engine_state == ENGINE_PONDERING) answer_pings();
+    // An analysis has no end to wait for either.
+    if (shell.engine_state == ENGINE_PONDERING || shell.engine_state == ENGINE_ANALYZING) answer_pings();
 }
 
 // The GUI takes back the last move of each side; the engine keeps its side.
@@ -127,7 +129,14 @@ void cmd_bk() {
 }
 
 void cmd_force() { shell.engine_side = NO_SIDE; }
-void cmd_go_xboard() { shell.engine_side = board.side_to_move; }
+// After a refused setboard the board holds the start position, not the GUI's.
+void cmd_go_xboard() {
+    if (position_refused && shell.mode == MODE_XBOARD) {
+        print("Error (no position: the last setboard was refused; send new or a legal setboard): go\n");
+        return;
+    }
+    shell.engine_side = board.side_to_move;
+}
 void cmd_hard() { shell.ponder_on = 1; }
 void cmd_easy() { shell.ponder_on = 0; }
 void cmd_post() { shell.post = 1; }

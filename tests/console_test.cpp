@@ -46,6 +46,7 @@ TEST(Console, HelpListsTheTableInOrder) {
               "last          go to the end of the loaded game\n"
               "list          list games of the PGN database, a range at a time\n"
               "load          load a specific game from the internal PGN database\n"
+              "log           set the file and the cap of the log, or show them\n"
               "moves         display all legal moves\n"
               "new           start a new game\n"
               "next          go forward one move (or N plies) in the loaded game\n"

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <regex>
 #include <string>
 
 #include "base/table.h"
@@ -332,19 +333,26 @@ TEST(HashCommand, ProbeAfterASearchAndAfterNew) {
 }
 
 // A table that cannot be had leaves the old one in place; the engine goes on.
+// The machine is one of 64 MB available, given through VEK_SYSTEM_ROOT.
 TEST(HashCommand, FailedResizeKeepsTheTable) {
+    std::string root = scratch_dir();
+    command_output("mkdir -p " + root + "/proc/self");
+    write_file(root, "proc/meminfo", "MemTotal: 1048576 kB\nMemAvailable: 65536 kB\n");
+    setenv("VEK_SYSTEM_ROOT", root.c_str(), 1);
     HASH_BUCKET *trans = trans_table.buckets, *qsearch = qsearch_table.buckets;
     uint64_t trans_count = trans_table.bucket_count, qsearch_count = qsearch_table.bucket_count;
     uint64_t eval_count = eval_cache_entries(), pawn_count = pawn_hash_entries();
     testing::internal::CaptureStdout();
-    for (const char *line : {"hash trans 2147483647G", "hash qsearch 100000G", "hash eval 100000G", "hash pawn 100000G"})
+    for (const char *line : {"hash trans 2147483647G", "hash qsearch 1G", "hash eval 64M", "hash pawn 100M"})
         dispatch(line);
     std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(out,
-              "Not enough memory for trans hash size 2147483647G: the table is left as it was.\n"
-              "Not enough memory for qsearch hash size 100000G: the table is left as it was.\n"
-              "Not enough memory for eval hash size 100000G: the table is left as it was.\n"
-              "Not enough memory for pawn hash size 100000G: the table is left as it was.\n");
+    EXPECT_EQ(out.substr(0, out.find('\n') + 1),
+              "Too large a size for the trans hash: 2147483647G (at most 64G): the table is left as it was.\n");
+    for (const char *what : {"qsearch hash size 1G", "eval hash size 64M", "pawn hash size 100M"})
+        EXPECT_TRUE(std::regex_search(out, std::regex(std::string("Not enough memory for ") + what +
+                                                      ": about [0-9]+ MB can be had for it \\(the memory available\\); "
+                                                      "the table is left as it was.\n")))
+            << out;
     EXPECT_EQ(trans_table.buckets, trans);
     EXPECT_EQ(trans_table.bucket_count, trans_count);
     EXPECT_EQ(qsearch_table.buckets, qsearch);
@@ -352,8 +360,10 @@ TEST(HashCommand, FailedResizeKeepsTheTable) {
     EXPECT_EQ(eval_cache_entries(), eval_count);
     EXPECT_EQ(pawn_hash_entries(), pawn_count);
     // And the engine goes on with them.
-    TRANSCRIPT t = run_engine("hash trans 2147483647G\nhashprobe\nexit\n");
+    TRANSCRIPT t = run_engine("hash trans 1G\nhashprobe\nexit\n");
+    unsetenv("VEK_SYSTEM_ROOT");
     EXPECT_EQ(t.status, 0);
+    EXPECT_NE(t.out.find("Not enough memory for trans hash size 1G"), std::string::npos) << t.out;
     EXPECT_NE(t.out.find("Hash miss.\n"), std::string::npos) << t.out;
 }
 

@@ -27,6 +27,7 @@ static const char FEATURES[] =
     "feature option=\"Book File -file \"\nfeature option=\"Book Best Move -check 0\"\n"
     "feature option=\"Book Depth -spin 0 0 1000\"\nfeature option=\"Parameter File -file \"\n"
     "feature option=\"EvalFile -file \"\n"
+    "feature option=\"Log File -file logfile.txt\"\n"
     "feature option=\"Move Overhead -spin 0 0 5000\"\n"
     "feature option=\"SyzygyProbeDepth -spin 1 1 100\"\nfeature option=\"Syzygy50MoveRule -check 1\"\n"
     "feature option=\"SyzygyProbeLimit -spin 7 0 7\"\nfeature done=1\n";
@@ -121,6 +122,7 @@ TEST(Xboard, NoPonderingWhenEasyOrForced) {
     "option name Parameter File type string default <empty>\n"                     \
     "option name EvalFile type string default <empty>\n"                           \
     "option name Threads type spin default 1 min 1 max 1\n"                        \
+    "option name Log File type string default logfile.txt\n"                      \
     "option name Move Overhead type spin default 0 min 0 max 5000\n"               \
     "option name SyzygyPath type string default <empty>\n"                        \
     "option name SyzygyProbeDepth type spin default 1 min 1 max 100\n"            \

@@ -22,7 +22,9 @@
 #include "board/board.h"
 #include "board/gameend.h"
 #include "board/notation.h"
+#include "syzygy/egbb.h"
 #include "eval/eval.h"
+#include "eval/network.h"
 #include "eval/params.h"
 #include "eval/pawns.h"
 #include "position_check.h"
@@ -63,11 +65,13 @@ static const char *const DROPPED[] = {"source", "setfen", "test", "testeval", "s
 static long long number_of(const char *text) { return strtoll(text, nullptr, 10); }
 
 // Whether a line may be sent, judged on the text the dispatcher will see.
-static int line_allowed(std::string line) {
+// Once a protocol is entered a `!` line must run nothing: those are sent,
+// and one that reaches system() is a failure.
+static int line_allowed(std::string line, int in_protocol) {
     // The reader drops a carriage return at the end; the dispatcher reads up to a zero byte.
     if (!line.empty() && line.back() == '\r') line.pop_back();
     const char *text = line.c_str();
-    if (text[0] == '!') return 0;
+    if (text[0] == '!') return in_protocol;
     size_t n = strlen(text);
     if (n > 4000) return 0;
     memcpy(command_text, text, n + 1);
@@ -97,6 +101,7 @@ static void reset_engine() {
     shell.pending_ping = 0;
     shell.ping_due = 0;
     shell.from_file = 0;
+    shell.protocol_seen = 0;
     shell.input_stream = nullptr;
     shell.stop_interval = 500;
     shell.input_line[0] = 0;
@@ -108,7 +113,7 @@ static void reset_engine() {
     soft_limit = hard_limit = 0;
     omin = 10000;
     ics_on = 0;
-    uci_position_refused = 0;
+    position_refused = 0;
     node_ceiling = 3000;
     eval_param_set_copy(eval_params, default_params);
     if (trans_table.bucket_count != TRANS_DEFAULT_BUCKETS) set_trans_size(TRANS_DEFAULT_BUCKETS);
@@ -124,6 +129,26 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     shell.log_file = nullptr;
     clock_ms();
     engine_init_tables();
+    // The strong variant (bench/fuzz.sh with STRONG=1): the shipped network
+    // set and the endgame tables, loaded once for every run.
+    const char *params = getenv("VEK_FUZZ_PARAMS"), *tables = getenv("VEK_FUZZ_TABLES");
+    if (params || tables) {
+        shell.mode = MODE_UCI;
+        install_commands();
+        if (tables) {
+            egbb_load(tables);
+            char report[512];
+            egbb_use_folders(tables, report, sizeof report);
+            fprintf(stderr, "tables: %s\n", report);
+        }
+        if (params) {
+            std::string line = std::string("setoption name Parameter File value ") + params;
+            dispatch(line.c_str());
+            fprintf(stderr, "network: %s\n", network_loaded() ? "loaded" : "NOT loaded");
+        }
+        shell.mode = MODE_CONSOLE;
+        install_commands();
+    }
     default_params = eval_param_set_make();
     eval_param_set_copy(default_params, eval_params);
     set_position(nullptr);
@@ -134,10 +159,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (size < 1 || size > 8192) return 0;
     static const char *const START[] = {"", "xboard\nprotover 2\n", "uci\n", "analyze\n", "xboard\nanalyze\n"};
     std::string input = START[data[0] % 5];
+    int in_protocol = data[0] % 5 == 1 || data[0] % 5 == 2 || data[0] % 5 == 4;
     std::string line;
     for (size_t i = 1; i <= size; i++) {
         if (i == size || data[i] == '\n') {
-            if (line_allowed(line)) input += line + "\n";
+            if (line_allowed(line, in_protocol)) input += line + "\n";
             line.clear();
         } else {
             line += (char)data[i];
