@@ -10,7 +10,7 @@
 #include "board/attacks.h"
 #include "board/makemove.h"
 #include "board/movegen.h"
-#include "eval/egbb.h"
+#include "syzygy/egbb.h"
 #include "eval/eval.h"
 #include "eval/params.h"
 #include "search/hash.h"
@@ -33,7 +33,7 @@ static int32_t block_serial;  // numbers the blocks for %E; never reset
 enum {
     NULL_MOVE_DEPTH = 16,  // one ply plus a reduction of three
     IID_DEPTH = 8,
-    BITBASE_WIN = 5000
+    BITBASE_WIN = EGBB_WIN_SCORE
 };
 
 // Reductions of the reduction table, in quarter plies, by depth and move
@@ -214,14 +214,17 @@ int search_entry_checks(SEARCH_BLOCK *sb, int quiescence) {
     // 8. Bitbases, for few enough pieces.
     VALUE s;
     if (egbb_loaded && egbb_probe_wanted(sb->depth, quiescence) && egbb_probe(&s)) {
+        // The result bounds the value: a win is worth at least its score (a
+        // mate found may be more), a loss at most, a draw exactly.
+        int bound = s > 0 ? HASH_LOWER : s < 0 ? HASH_UPPER : HASH_EXACT;
         if (quiescence) {
             sb->depth = 1;
-            hash_store(sb, 0, s, HASH_LOWER, &trans_table);
-            hash_store(sb, 0, s, HASH_LOWER, &qsearch_table);
+            hash_store(sb, 0, s, bound, &trans_table);
+            hash_store(sb, 0, s, bound, &qsearch_table);
         } else {
             if (s >= BITBASE_WIN) s = (VALUE)(s - KNOWN_WIN_STEP * sb->ply);
             if (s <= -BITBASE_WIN) s = (VALUE)(s + KNOWN_WIN_STEP * sb->ply);
-            hash_store(sb, 0, s, HASH_LOWER, &trans_table);
+            hash_store(sb, 0, s, bound, &trans_table);
         }
         sb->result = s;
         return 1;

@@ -16,7 +16,7 @@
 #include "board/gameend.h"
 #include "board/movegen.h"
 #include "board/notation.h"
-#include "eval/egbb.h"
+#include "syzygy/egbb.h"
 #include "search/book.h"
 #include "search/hash.h"
 #include "search/movepick.h"

@@ -14,8 +14,9 @@
 #include "base/log.h"
 #include "base/print.h"
 #include "base/session.h"
+#include "base/shipped.h"
 #include "base/tokens.h"
-#include "eval/egbb.h"
+#include "syzygy/egbb.h"
 #include "eval/network.h"
 #include "eval/params.h"
 #include "search/book.h"
@@ -79,10 +80,13 @@ static void apply_book_file(const char *value) {
 // parameter set can name the network that sits beside it.
 static std::string name_beside(const char *name, const char *base_file) {
     struct stat st;
-    if (!base_file || name[0] == '/' || stat(name, &st) == 0) return name;
-    const char *slash = strrchr(base_file, '/');
-    if (!slash) return name;
-    return std::string(base_file, (size_t)(slash - base_file + 1)) + name;
+    if (name[0] == '/' || stat(name, &st) == 0) return name;
+    const char *slash = base_file ? strrchr(base_file, '/') : nullptr;
+    std::string beside = slash ? std::string(base_file, (size_t)(slash - base_file + 1)) + name : name;
+    if (stat(beside.c_str(), &st) == 0) return beside;
+    // A file VEK ships, by its bare name, where the engine finds its files.
+    std::string shipped = shipped_file(name, "params/");
+    return shipped.empty() ? beside : shipped;
 }
 
 // Whether the network in force came from a parameter file: a later parameter
@@ -160,6 +164,9 @@ static int parameter_line_kind(const std::string &line) {
 // The built-in weights, then the file's lines; a file with any line that is
 // not a parameter line changes nothing.
 static void apply_parameter_file(const char *value) {
+    // A bare name not in the working directory may be a set VEK ships.
+    std::string shipped = name_beside(value, nullptr);
+    if (*value) value = shipped.c_str();
     std::vector<std::string> lines;
     std::string network_name;
     bool names_network = false;
@@ -289,9 +296,15 @@ static void tables_report(const char *text) {
 }
 
 static void use_table_folders(const char *folders) {
-    char report[512];
+    static char report[8192];
     egbb_use_folders(folders, report, sizeof report);
-    tables_report(report);
+    // A line for what was found, then one for each file left out.
+    for (char *line = report; line;) {
+        char *next = strchr(line, '\n');
+        if (next) *next++ = 0;
+        tables_report(line);
+        line = next;
+    }
 }
 
 // An empty path names no folders: the tables in use stay.

@@ -15,7 +15,7 @@
 #include "board/gameend.h"
 #include "board/makemove.h"
 #include "board/notation.h"
-#include "eval/egbb.h"
+#include "syzygy/egbb.h"
 #include "eval/eval.h"
 #include "search/hash.h"
 #include "search/root.h"

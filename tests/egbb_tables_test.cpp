@@ -18,7 +18,7 @@
 #include "base/session.h"
 #include "board/board.h"
 #include "board/movegen.h"
-#include "eval/egbb.h"
+#include "syzygy/egbb.h"
 #include "search/search.h"
 #include "search/testsuite.h"
 #include "transcript.h"
@@ -277,7 +277,12 @@ TEST_F(Tables, DamagedFilesAreLeftOut) {
     std::string kbnk = read_file(dir + "/KBNvK.rtbz");
     write_file(dir, "KBNvK.rtbz", kbnk.substr(0, kbnk.size() / 2));
     int found = 0;
-    EXPECT_EQ(quietly_use(dir, &found), "31 Syzygy tables found, up to 4 pieces; 5 damaged files left out");
+    EXPECT_EQ(quietly_use(dir, &found), "31 Syzygy tables found, up to 4 pieces; 5 damaged files left out\n"
+                                        "left out " + dir + "/KBNvK.rtbz: its size (230920 bytes) is no table's\n"
+                                        "left out " + dir + "/KPvK.rtbw: not a regular file\n"
+                                        "left out " + dir + "/KQvK.rtbw: not a WDL table (wrong first bytes)\n"
+                                        "left out " + dir + "/KRvK.rtbw: its size (104 bytes) is no table's\n"
+                                        "left out " + dir + "/KRvKR.rtbw: not a WDL table (wrong first bytes)");
     EXPECT_EQ(found, 31);
     struct {
         const char *fen;

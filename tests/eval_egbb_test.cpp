@@ -11,7 +11,7 @@
 #include "base/print.h"
 #include "board/board.h"
 #include "board/notation.h"
-#include "eval/egbb.h"
+#include "syzygy/egbb.h"
 #include "transcript.h"
 
 // A scratch directory holding the given library under the engine's name for it.

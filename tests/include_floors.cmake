@@ -8,6 +8,7 @@
 set(VEK_FLOORS
   base     # output and log, line input, clock, command words, session state
   board    # the position, moves, FEN, move text, game-end rules, perft
+  syzygy   # the endgame-table client and the table library's interface
   eval     # evaluation, pawn structure, king safety, parameters
   pgn      # PGN reader, game database, writer
   search   # hash tables, ordering, search, time, book, test suites, tune

@@ -10,7 +10,7 @@
 #include "board/board.h"
 #include "board/makemove.h"
 #include "board/movegen.h"
-#include "eval/egbb.h"
+#include "syzygy/egbb.h"
 #include "eval/eval.h"
 #include "search/hash.h"
 #include "search/movepick.h"
@@ -334,10 +334,14 @@ TEST_F(Search, BitbaseScoresAtNodeEntry) {
         int depth;       // of block 1; 0 or less: a quiescence node
         int want;
         int want_trans;  // value left in trans_table for the position
+        int want_type;   // the bound the result sets: a win at least, a loss at most, a draw exactly
     } cases[] = {
-        {"main search: 40 per ply off a known win", "4k3/8/8/8/8/8/8/3QK3 w - - 0 1", 8, 5000 - 40, 5000 - 40},
-        {"for the losing side too", "4k3/8/8/8/8/8/8/3QK3 b - - 0 1", 8, -5000 + 40, -5000 + 40},
-        {"quiescence: the raw value", "4k3/8/8/8/8/8/8/3QK3 w - - 0 1", 0, 5000, 5000},
+        {"main search: 40 per ply off a known win", "4k3/8/8/8/8/8/8/3QK3 w - - 0 1", 8, 5000 - 40, 5000 - 40,
+         HASH_LOWER},
+        {"for the losing side too", "4k3/8/8/8/8/8/8/3QK3 b - - 0 1", 8, -5000 + 40, -5000 + 40, HASH_UPPER},
+        {"quiescence: the raw value", "4k3/8/8/8/8/8/8/3QK3 w - - 0 1", 0, 5000, 5000, HASH_LOWER},
+        {"a draw (the stand-in's lone pawn)", "4k3/8/8/8/8/8/3P4/4K3 w - - 0 1", 8, 0, 0, HASH_EXACT},
+        {"a draw in the quiescence search", "4k3/8/8/8/8/8/3P4/4K3 b - - 0 1", 0, 0, 0, HASH_EXACT},
     };
     for (auto &c : cases) {
         clear_search_tables();
@@ -347,7 +351,7 @@ TEST_F(Search, BitbaseScoresAtNodeEntry) {
         HASH_BUCKET &b = trans_table.buckets[board.hashkey % trans_table.bucket_count];
         const HASH_ENTRY &e = (b.slot[0].lock ^ b.slot[0].data) == board.hashkey ? b.slot[0] : b.slot[1];
         ASSERT_EQ(e.lock ^ e.data, board.hashkey) << c.what;
-        EXPECT_EQ(entry_type(e), HASH_LOWER) << c.what;
+        EXPECT_EQ(entry_type(e), c.want_type) << c.what;
         EXPECT_EQ(entry_value(e), c.want_trans) << c.what;
         EXPECT_EQ((int)(e.data & 511), c.depth > 0 ? c.depth : 1) << c.what;
     }

@@ -22,7 +22,7 @@
 #include "board/board.h"
 #include "board/gameend.h"
 #include "board/notation.h"
-#include "eval/egbb.h"
+#include "syzygy/egbb.h"
 #include "eval/eval.h"
 #include "eval/network.h"
 #include "eval/params.h"

@@ -1,8 +1,8 @@
 #pragma once
 // Endgame bitbases through an outside library loaded at run time.
 //
-// The library is optional: `egbb_start` tries it once at start-up from
-// `egbb_directory` (and a build tree's copy), and `egbb_loaded` stays false
+// The library is optional: `egbb_start` tries it once at start-up where VEK
+// ships its files (base/shipped.h), and `egbb_loaded` stays false
 // when it is missing, in which case the search never probes. A probe hands the
 // library the side to move, both king squares and up to three (piece code,
 // square) pairs, and gets back the position's value for the side to move, or
@@ -17,8 +17,10 @@
 #include <cstdint>
 
 #include "board/board.h"
+#include "syzygy/egbb_library.h"
 
-// Where the library and its bitbase files are looked for; ends in its separator.
+// Where a test build looks for the library and its tables (other builds look
+// where VEK ships its files); ends in its separator.
 extern const char *egbb_directory;
 // The library's file name on this platform.
 extern const char egbb_library_name[];
@@ -38,11 +40,13 @@ extern uint64_t egbb_hits;
 
 // Loads directory + the library's name and sets `egbb_loaded`; prints the outcome.
 bool egbb_load(const char *directory);
-// The start-up load: the built-in directory, then the build tree's copy of
-// the library beside the engine; one message either way.
+// The start-up load: the first library found where VEK ships its files,
+// with the tables beside it; one message either way.
 void egbb_start();
 // Opens the tables of `folders` (separated by ':') in place of those in use
-// and tells in `report` (a line without its newline) what it found. A list
+// and tells in `report` what it found: a line, then a "left out PATH: why"
+// line for each file that failed its checks (lines separated by '\n', no
+// newline at the end). A list
 // without tables, or no library, leaves the tables as they were; returns the
 // number of tables now in use from that list, 0 when it changed nothing.
 int egbb_use_folders(const char *folders, char *report, int report_size);
@@ -66,7 +70,6 @@ bool egbb_probe_wanted(int depth, bool quiescence);
 // (EGBB_LOSS .. EGBB_WIN, the fifty-move counter taken into account) and the
 // distance to the next capture or pawn move after it. Returns the number of
 // moves written, -1 when the tables cannot rank the root.
-enum { EGBB_LOSS = 0, EGBB_BLESSED_LOSS = 1, EGBB_DRAW = 2, EGBB_CURSED_WIN = 3, EGBB_WIN = 4 };
 int egbb_rank_root(MOVE *moves, int *results, int *distances, int max_moves);
 // The score shown for a root that the tables win (negated: lose) at
 // `distance` plies from the next capture, pawn move or mate: 5000 and more,

@@ -1,7 +1,7 @@
 // The bitbase library: loaded at start-up with the system's dynamic loader
 // (and again when a GUI names other table folders), probed by the search in
 // positions with few pieces.
-#include "eval/egbb.h"
+#include "syzygy/egbb.h"
 
 #include <dlfcn.h>
 #include <unistd.h>
@@ -10,9 +10,12 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "base/print.h"
 #include "base/session.h"
+#include "base/shipped.h"
+#include "syzygy/egbb_library.h"
 
 #ifndef VEK_EGBB_DIRECTORY
 #define VEK_EGBB_DIRECTORY "egbb/"
@@ -34,23 +37,18 @@ int egbb_probe_limit = 7;
 bool egbb_fifty_rule = true;
 uint64_t egbb_hits = 0;
 
-enum { EGBB_PATH_MAX = 255, EGBB_CACHE_BYTES = 4 * 1024 * 1024, EGBB_NOT_FOUND = 99999, EGBB_PLAIN_MEN = 5,
-       EGBB_MAX_MEN = 7, EGBB_WIN_VALUE = 5000, EGBB_DISTANCE_SPAN = 256 };
-
-typedef void (*EGBB_LOAD_FUNCTION)(char *directory, int cache_bytes, int load_option);
-typedef int (*EGBB_PROBE_FUNCTION)(int side, int white_king, int black_king, int piece1, int square1, int piece2,
-                                   int square2, int piece3, int square3);
-// VEK's own library adds these.
-typedef int (*EGBB_PROBE_MEN_FUNCTION)(int side, int count, const int *codes, const int *squares);
-typedef int (*EGBB_TABLES_FUNCTION)(int *largest, int *refused);
-typedef int (*EGBB_ROOT_FUNCTION)(int side, int fifty, int ep_square, int count, const int *codes,
-                                  const int *squares, int *moves, int *results, int *distances, int max_moves);
+enum { EGBB_PATH_MAX = 255, EGBB_CACHE_BYTES = 4 * 1024 * 1024, EGBB_PLAIN_MEN = 5, EGBB_MAX_MEN = 7,
+       EGBB_DISTANCE_SPAN = 256 };
+// Load option bits: the fifty-move rule; the same folders keep the tables read.
+enum { EGBB_OPTION_FIFTY = 1, EGBB_OPTION_KEEP = 2 };
 
 static void *egbb_handle;
 static EGBB_LOAD_FUNCTION egbb_load_function;
 static EGBB_PROBE_FUNCTION egbb_probe_function;
 static EGBB_PROBE_MEN_FUNCTION egbb_probe_men_function;
+static EGBB_PROBE_BOARD_FUNCTION egbb_probe_board_function;
 static EGBB_TABLES_FUNCTION egbb_tables_function;
+static EGBB_REFUSED_FUNCTION egbb_refused_function;
 static EGBB_ROOT_FUNCTION egbb_root_function;
 static std::string egbb_folder_list;  // what the tables in use were opened from
 static int egbb_refused;              // damaged files the last load left out
@@ -65,7 +63,9 @@ static void egbb_release() {
     egbb_load_function = nullptr;
     egbb_probe_function = nullptr;
     egbb_probe_men_function = nullptr;
+    egbb_probe_board_function = nullptr;
     egbb_tables_function = nullptr;
+    egbb_refused_function = nullptr;
     egbb_root_function = nullptr;
     egbb_loaded = false;
     egbb_tables = egbb_pieces = 0;
@@ -84,7 +84,7 @@ static void egbb_count_tables() {
     if (egbb_tables <= 0) egbb_tables = egbb_pieces = 0;
 }
 
-static int egbb_load_option() { return egbb_fifty_rule ? 1 : 0; }
+static int egbb_load_option() { return egbb_fifty_rule ? EGBB_OPTION_FIFTY : 0; }
 
 // The library at directory + its name, without a message.
 static bool egbb_open(const char *directory) {
@@ -101,15 +101,17 @@ static bool egbb_open(const char *directory) {
 
     egbb_handle = dlopen(path, RTLD_NOW | RTLD_LOCAL);
     if (!egbb_handle) return false;
-    egbb_load_function = (EGBB_LOAD_FUNCTION)dlsym(egbb_handle, "load_egbb_5men");
-    egbb_probe_function = (EGBB_PROBE_FUNCTION)dlsym(egbb_handle, "probe_egbb_5men");
+    egbb_load_function = (EGBB_LOAD_FUNCTION)dlsym(egbb_handle, EGBB_LOAD_NAME);
+    egbb_probe_function = (EGBB_PROBE_FUNCTION)dlsym(egbb_handle, EGBB_PROBE_NAME);
     if (!egbb_load_function || !egbb_probe_function) {
         egbb_release();
         return false;
     }
-    egbb_probe_men_function = (EGBB_PROBE_MEN_FUNCTION)dlsym(egbb_handle, "probe_egbb_men");
-    egbb_tables_function = (EGBB_TABLES_FUNCTION)dlsym(egbb_handle, "tables_egbb_5men");
-    egbb_root_function = (EGBB_ROOT_FUNCTION)dlsym(egbb_handle, "probe_egbb_root");
+    egbb_probe_men_function = (EGBB_PROBE_MEN_FUNCTION)dlsym(egbb_handle, EGBB_PROBE_MEN_NAME);
+    egbb_probe_board_function = (EGBB_PROBE_BOARD_FUNCTION)dlsym(egbb_handle, EGBB_PROBE_BOARD_NAME);
+    egbb_tables_function = (EGBB_TABLES_FUNCTION)dlsym(egbb_handle, EGBB_TABLES_NAME);
+    egbb_refused_function = (EGBB_REFUSED_FUNCTION)dlsym(egbb_handle, EGBB_REFUSED_NAME);
+    egbb_root_function = (EGBB_ROOT_FUNCTION)dlsym(egbb_handle, EGBB_ROOT_NAME);
     egbb_load_function(dir, EGBB_CACHE_BYTES, egbb_load_option());
     egbb_folder_list = dir;
     egbb_count_tables();
@@ -126,24 +128,18 @@ bool egbb_load(const char *directory) {
     return true;
 }
 
-// The build tree keeps the library and the shipped tables in egbb/ beside
-// the engine, so that an engine run from there finds them uninstalled.
-static std::string egbb_beside_directory() {
-    char exe[PATH_MAX];
-    ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-    if (n <= 0) return "";
-    exe[n] = 0;
-    char *slash = strrchr(exe, '/');
-    if (!slash) return "";
-    slash[1] = 0;
-    return std::string(exe) + "egbb/";
-}
-
+// An engine that is not installed, or is a copy that a match runner made of
+// the binary alone, finds the library where VEK ships its files: beside the
+// executable (or in egbb/ there, as a build tree has it), in the installed
+// data directory, then in the build tree it was built in.
 static bool egbb_open_installed() {
-    if (egbb_open(egbb_directory)) return true;
-    if (!VEK_EGBB_BESIDE) return false;
-    std::string beside = egbb_beside_directory();
-    return !beside.empty() && egbb_open(beside.c_str());
+    if (!VEK_EGBB_BESIDE) return egbb_open(egbb_directory);
+    std::vector<std::string> places = shipped_directories("egbb/");
+    for (const std::string &dir : places) {
+        std::string path = dir + egbb_library_name;
+        if (access(path.c_str(), R_OK) == 0 && egbb_open(dir.c_str())) return true;
+    }
+    return false;
 }
 
 void egbb_start() {
@@ -155,11 +151,32 @@ void egbb_start() {
 
 const char *egbb_folders() { return egbb_folder_list.c_str(); }
 
-static void egbb_reopen(const std::string &folders) {
+static void egbb_reopen(const std::string &folders, int extra_option = 0) {
     std::string copy = folders;
-    egbb_load_function(copy.data(), EGBB_CACHE_BYTES, egbb_load_option());
+    egbb_load_function(copy.data(), EGBB_CACHE_BYTES, egbb_load_option() | extra_option);
     egbb_folder_list = folders;
     egbb_count_tables();
+}
+
+// The files the last load left out, a "left out PATH: why" line each.
+static std::string egbb_refused_text() {
+    if (!egbb_refused_function) return "";
+    std::vector<char> text(8192);
+    if (egbb_refused_function(text.data(), (int)text.size()) <= 0) return "";
+    std::string lines, all = text.data();
+    size_t start = 0;
+    while (start < all.size()) {
+        size_t end = all.find('\n', start);
+        if (end == std::string::npos) end = all.size();
+        if (end > start) lines += "\nleft out " + all.substr(start, end - start);
+        start = end + 1;
+    }
+    return lines;
+}
+
+static void egbb_append_refused(char *report, int size, const std::string &refused) {
+    size_t used = strlen(report);
+    if (!refused.empty() && used + 1 < (size_t)size) snprintf(report + used, size - used, "%s", refused.c_str());
 }
 
 static void egbb_describe(char *report, int size, const char *what) {
@@ -179,11 +196,13 @@ int egbb_use_folders(const char *folders, char *report, int report_size) {
     }
     std::string previous = egbb_folder_list;
     egbb_reopen(folders);
+    std::string refused = egbb_refused_text();
     if (egbb_tables == 0) {
-        egbb_reopen(previous);
+        egbb_reopen(previous, EGBB_OPTION_KEEP);
         char what[300];
         snprintf(what, sizeof what, "no Syzygy tables in %.200s: ", folders);
         egbb_describe(report, report_size, what);
+        egbb_append_refused(report, report_size, refused);
         return 0;
     }
     int found = egbb_tables;
@@ -194,11 +213,12 @@ int egbb_use_folders(const char *folders, char *report, int report_size) {
                  egbb_tables, egbb_pieces, egbb_refused);
     else
         snprintf(report, report_size, "%i Syzygy tables found, up to %i pieces", egbb_tables, egbb_pieces);
+    egbb_append_refused(report, report_size, refused);
     return found;
 }
 
 void egbb_settings_changed() {
-    if (egbb_loaded) egbb_reopen(egbb_folder_list);
+    if (egbb_loaded) egbb_reopen(egbb_folder_list, EGBB_OPTION_KEEP);
 }
 
 void egbb_new_search(bool console) { egbb_notfound_lines = console ? 1 : 0; }
@@ -219,7 +239,20 @@ bool egbb_probe(VALUE *value) {
     if (!egbb_probe_function) return false;
     int men = bit_count(board.occupied_bb);
     int result = EGBB_NOT_FOUND;
-    if (men <= EGBB_PLAIN_MEN || !egbb_probe_men_function) {
+    if (egbb_probe_board_function && men <= EGBB_MAX_MEN) {
+        // The board's own bitboards, straight to the tables.
+        EGBB_BOARD b;
+        b.white = board.color_bb[WHITE];
+        b.black = board.color_bb[BLACK];
+        b.kings = board.piece_bb[KING];
+        b.queens = board.piece_bb[QUEEN];
+        b.rooks = board.piece_bb[ROOK];
+        b.bishops = board.piece_bb[BISHOP];
+        b.knights = board.piece_bb[KNIGHT];
+        b.pawns = board.piece_bb[PAWN];
+        b.side = board.side_to_move;
+        result = egbb_probe_board_function(&b);
+    } else if (men <= EGBB_PLAIN_MEN || !egbb_probe_men_function) {
         // The first three pieces other than the kings: by kind from pawns up,
         // White's before Black's, each from the lowest square; missing pairs
         // are (0, 0).
@@ -283,5 +316,5 @@ int egbb_rank_root(MOVE *moves, int *results, int *distances, int max_moves) {
 }
 
 int egbb_win_value(int distance) {
-    return EGBB_WIN_VALUE + (distance < EGBB_DISTANCE_SPAN ? EGBB_DISTANCE_SPAN - distance : 0);
+    return EGBB_WIN_SCORE + (distance < EGBB_DISTANCE_SPAN ? EGBB_DISTANCE_SPAN - distance : 0);
 }
