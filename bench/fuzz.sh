@@ -50,15 +50,16 @@ if [ -n "${STRONG:-}" ]; then
 fi
 pids=()
 for target in $targets; do
-    work=build/fuzz/work/$target
-    mkdir -p "$work/corpus" "$work/run" build/fuzz/artifacts/$target build/fuzz/logs
+    run=$target${STRONG:+-strong}
+    work=build/fuzz/work/$run
+    mkdir -p "$work/corpus" "$work/run" build/fuzz/artifacts/$run build/fuzz/logs
     # The engine writes nothing here, but a stray file would land in run/.
     (cd "$work/run" && exec "$root/build/fuzz/tests/fuzz/$target" \
         -fork="$workers" -max_total_time="$seconds" $runs -max_len="${max_len[$target]}" -timeout=30 \
         -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1 -rss_limit_mb=4096 \
-        -artifact_prefix="$root/build/fuzz/artifacts/$target/" ${options[$target]} \
+        -artifact_prefix="$root/build/fuzz/artifacts/$run/" ${options[$target]} \
         "$root/$work/corpus" "$root/tests/fuzz/seeds/${seeds[$target]}" "$root/tests/fuzz/regressions/${seeds[$target]}" \
-        >"$root/build/fuzz/logs/$target.log" 2>&1) &
+        >"$root/build/fuzz/logs/$run.log" 2>&1) &
     pids+=($!)
 done
 echo "fuzzing for $seconds s with $workers workers per target; logs in build/fuzz/logs/"
@@ -66,10 +67,11 @@ status=0
 for pid in "${pids[@]}"; do wait "$pid" || status=$?; done
 
 for target in $targets; do
-    log=build/fuzz/logs/$target.log
+    run=$target${STRONG:+-strong}
+    log=build/fuzz/logs/$run.log
     last=$(grep -E '^#[0-9]+' "$log" | tail -1 || true)
-    failures=$(ls build/fuzz/artifacts/$target | wc -l)
-    echo "$target: ${last:-no stats}"
-    echo "$target: $failures failing input(s) in build/fuzz/artifacts/$target/"
+    failures=$(ls build/fuzz/artifacts/$run | wc -l)
+    echo "$run: ${last:-no stats}"
+    echo "$run: $failures failing input(s) in build/fuzz/artifacts/$run/"
 done
 exit $status
