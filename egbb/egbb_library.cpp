@@ -127,15 +127,6 @@ bool read_at(int fd, unsigned char *to, size_t n, off_t offset) {
     return true;
 }
 
-// Whether the generator's checksum over `body` bytes can be computed: the
-// 128-bit hash of the chunks' hashes for five to 28 chunks (files of 64 to
-// 448 MiB) takes a branch that no file at hand proves, so such files are
-// left out rather than trusted on an unproven sum.
-bool checksum_computable(long long body) {
-    long long chunks = (body + TABLE_CHECKSUM_CHUNK - 1) / TABLE_CHECKSUM_CHUNK;
-    return chunks <= 4 || chunks >= 29;
-}
-
 // Proves one file and leaves its bytes where libfathom will read them: in a
 // sealed memory file (*memory_fd) while the budget lasts, else on disk
 // (*memory_fd = -1). Returns "" when the file is sound, else why not.
@@ -158,8 +149,6 @@ std::string prove_file(const std::string &path, const std::string &name, long lo
         why = "no published table has this name";
     else if (!read_at(fd, tail, 16, st.st_size - 16) || hex(tail, 16) != known->second)
         why = "damaged or cut short (its last 16 bytes are not the published checksum)";
-    else if (!checksum_computable(st.st_size - 16))
-        why = "its checksum is of a size VEK cannot compute yet (64 to 448 MiB): not used";
     if (!why.empty()) {
         close(fd);
         return why;

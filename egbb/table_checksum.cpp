@@ -1,6 +1,7 @@
-// The hashes of the CityHash family in the form the table generator uses (the
-// first published version, whose 128-bit hash and CRC-based 256-bit hash
-// differ from later ones), and the table checksum built from them: 64-bit
+// The hashes of the CityHash family in the form the table generator uses
+// (release 1.0.3, the last of the 1.0 series: its 128-bit hash of 128 bytes
+// and more, and its CRC-based 256-bit hash, differ from both the earlier 1.0
+// releases and 1.1), and the table checksum built from them: 64-bit
 // multiply-and-rotate mixing, and for the 256-bit hash five lanes of 40-byte
 // steps, each lane feeding a CRC32C register.
 #include "egbb/table_checksum.h"
@@ -201,21 +202,23 @@ void weak_hash32(const unsigned char *s, uint64_t a, uint64_t b, uint64_t out[2]
 // The 128-bit hash from a seed.
 void city128_seeded(const unsigned char *s, size_t len, uint64_t seed_low, uint64_t seed_high, uint64_t out[2]) {
     if (len < 128) return murmur128(s, len, seed_low, seed_high, out);
+    const unsigned char *end = s + len;
     uint64_t v[2], w[2];
     uint64_t x = seed_low, y = seed_high, z = len * K1;
     v[0] = rotate(y ^ K1, 49) * K1 + load64(s);
     v[1] = rotate(v[0], 42) * K1 + load64(s + 8);
     w[0] = rotate(y + z, 35) * K1 + x;
     w[1] = rotate(x + load64(s + 88), 53) * K1;
-    // Two 64-byte blocks a round.
+    // One 64-byte block: two words go straight into x and y, the rest
+    // through the two 32-byte mixes, and z and x trade places.
     auto block = [&]() {
-        x = rotate(x + y + v[0] + load64(s + 16), 37) * K1;
+        x = rotate(x + y + v[0] + load64(s + 8), 37) * K1;
         y = rotate(y + v[1] + load64(s + 48), 42) * K1;
         x ^= w[1];
-        y ^= v[0];
-        z = rotate(z ^ w[0], 33);
+        y += v[0] + load64(s + 40);
+        z = rotate(z + w[0], 33) * K1;
         weak_hash32(s, v[1] * K1, x + w[0], v);
-        weak_hash32(s + 32, z + w[1], y, w);
+        weak_hash32(s + 32, z + w[1], y + load64(s + 16), w);
         uint64_t t = z;
         z = x;
         x = t;
@@ -226,19 +229,22 @@ void city128_seeded(const unsigned char *s, size_t len, uint64_t seed_low, uint6
         block();
         len -= 128;
     } while (len >= 128);
-    y += rotate(w[0], 37) * K0 + z;
     x += rotate(v[0] + z, 49) * K0;
-    // The last bytes, in 32-byte pieces from the end backwards.
+    z += rotate(w[0], 37) * K0;
+    // The last bytes, in 32-byte pieces from the end backwards; the piece
+    // farthest back may reach into bytes the blocks already took.
     for (size_t done = 0; done < len;) {
         done += 32;
-        y = rotate(y - x, 42) * K0 + v[1];
-        w[0] += load64(s + len - done + 16);
-        x = rotate(x, 49) * K0 + w[0];
-        w[0] += v[0];
-        weak_hash32(s + len - done, v[0], v[1], v);
+        const unsigned char *piece = end - done;
+        y = rotate(x + y, 42) * K0 + v[1];
+        w[0] += load64(piece + 16);
+        x = x * K0 + w[0];
+        z += w[1] + load64(piece);
+        w[1] += v[0];
+        weak_hash32(piece, v[0] + z, v[1], v);
     }
     x = mix16(x, v[0]);
-    y = mix16(y, w[0]);
+    y = mix16(y + z, w[0]);
     out[0] = mix16(x + v[1], w[1]) + y;
     out[1] = mix16(x + w[1], y + v[1]);
 }
@@ -257,6 +263,9 @@ void city_crc128(const unsigned char *data, size_t length, uint64_t result[2]) {
     if (length <= 900) {
         if (length >= 16)
             city128_seeded(data + 16, length - 16, load64(data) ^ K3, load64(data + 8), result);
+        else if (length >= 8)
+            // Eight to 15 bytes go wholly into the seed.
+            city128_seeded(data, 0, load64(data) ^ (length * K0), load64(data + length - 8) ^ K1, result);
         else
             city128_seeded(data, length, K0, K1, result);
         return;

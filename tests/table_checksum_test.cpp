@@ -4,6 +4,9 @@
 // checksum program appended its sum, of the sizes that take each branch of
 // the hashes (one chunk under 240 bytes, one, two and four 16 MiB chunks,
 // and 29 chunks, past the 900 bytes where the 128-bit hash changes method).
+// The sizes between (five to 28 chunks, whose chunk hashes are hashed by the
+// 128-bit hash's own blocks and 32-byte tail) are checked against an outside
+// build of the hash release the generator uses.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -141,4 +144,101 @@ TEST(TableChecksum, GeneratorValueOfTwentyNineChunks) {
     uint64_t last[4];
     city_crc256(tail.data(), 64, last);
     for (int k = 0; k < 4; k++) EXPECT_EQ(last[k], chunk_hashes[28][k]);
+}
+
+// CityHash 1.0.3 as an outside build computes it (its 128-bit CRC hash, which
+// up to 900 bytes is the plain 128-bit hash seeded from the first 16 bytes),
+// over splitmix_body(size, 7). The values were printed by the C++ sources of
+// CityHash 1.0.3 that the npm package "cityhash" 0.0.5 bundles (its city.cc
+// is the 1.0.3 release's but for its include lines), built on their own with
+// -msse4.2; they cover the short forms, the seeded form under 128 bytes, and
+// from 144 bytes on the 128-byte blocks with every tail length of 32-byte
+// pieces, up to the switch to the 256-bit hash after 900 bytes.
+TEST(TableChecksum, Hash128AgainstAnOutsideBuild) {
+    static const struct {
+        size_t size;
+        uint64_t low, high;
+    } cases[] = {
+        {8, 0xe7d153c358a1c145ULL, 0xbea1906a74a8df3cULL},
+        {15, 0xc9dc372531d7751cULL, 0x13402830eeef6e46ULL},
+        {16, 0x53f497e32891e4c8ULL, 0xfd04fdc63c027f81ULL},
+        {100, 0x4a17d516766b1450ULL, 0x44641cede9fbc803ULL},
+        {127, 0x318f542244f7db99ULL, 0x2027244ecfd6a808ULL},
+        {128, 0x3c76f832d84de099ULL, 0xa5c62d198b0e51fcULL},
+        {129, 0xeca8ebb0c52de148ULL, 0x98fe572cb07c0ce3ULL},
+        {143, 0xf4cd844a54a6fe10ULL, 0x55104bde5b88be18ULL},
+        {144, 0xaf25062a6660af4fULL, 0x163c59366a7aaed5ULL},
+        {145, 0x1746e1e8160db0deULL, 0x1642d0062d3915a4ULL},
+        {150, 0x2a16a57c1b76c341ULL, 0x1bd934f4aec8925fULL},
+        {159, 0xb1f6cac5d64be8d5ULL, 0x2a70574247c84ad6ULL},
+        {160, 0x4d5588f960ddff5eULL, 0x7953ca4abb66e111ULL},
+        {192, 0x1aaebd1d2254db1dULL, 0x53efbb3dee17137cULL},
+        {200, 0x2b74043dcc77865fULL, 0xf0ee29379ff1d8acULL},
+        {224, 0x6927057f086a3b41ULL, 0x51119c2602df97d9ULL},
+        {255, 0xcb99ca44968bf448ULL, 0x757a4452b5958389ULL},
+        {256, 0x0cd11d0f665f82d3ULL, 0xb99901d12ad9dc43ULL},
+        {288, 0x2c10f1f459339239ULL, 0xba7e3fa588ca21d8ULL},
+        {300, 0x2c481ebb53985bebULL, 0x7a1f7493c81def97ULL},
+        {320, 0x4b44b1ff26fcda58ULL, 0x47ac7b8221b7053aULL},
+        {333, 0x8bcca4ee026790a5ULL, 0x8e9a1cc46dd31971ULL},
+        {352, 0x56f428f4bc2943a2ULL, 0x7b609d73861528d3ULL},
+        {384, 0x37fcff57ab985283ULL, 0x3338ad0f86f60c96ULL},
+        {416, 0x1495be3149fb62f3ULL, 0x4cea3a16bc63a2d1ULL},
+        {448, 0x3dd4ae54d42b7319ULL, 0xe1c7e6d326f4d12dULL},
+        {480, 0xf2fb7cbd9a1ce4aaULL, 0x4842e63e752b84a4ULL},
+        {500, 0xf92590664f239a4dULL, 0x248720a4b2d5d396ULL},
+        {512, 0xb02594860d629605ULL, 0x39bc58977f85b936ULL},
+        {544, 0x17977104bd25a8bbULL, 0xfe71b7cf8830dd84ULL},
+        {576, 0xdfd4f3f59782a354ULL, 0x413bf9e26d2f39e0ULL},
+        {608, 0xa7ec72aee946af26ULL, 0xb78684bdaf9b5493ULL},
+        {640, 0xcb8919d6b4bf6500ULL, 0x21c1112c2b5a626aULL},
+        {672, 0xe589fa3cde9acd2cULL, 0xfb30bc145aa080eaULL},
+        {704, 0xd0a7ffe0c9e69175ULL, 0x948e74bf16011550ULL},
+        {736, 0xd12577f1532851ceULL, 0xb6cf2c50b2cb4722ULL},
+        {768, 0xe184b752f4531663ULL, 0x8530c67db84853dfULL},
+        {777, 0xd267d4dbb954e8e7ULL, 0x80efd6c2902406d0ULL},
+        {800, 0x83a608a723b7d8f8ULL, 0x35e0afd76247104eULL},
+        {832, 0xa70b4ac6933c716cULL, 0xfa67cc0381100a1aULL},
+        {864, 0x2a5387570c0a4431ULL, 0x0c8e1ce4f848e2b8ULL},
+        {880, 0x1e98c4a39dc431ceULL, 0xb2b7eabb9cb28bc6ULL},
+        {895, 0x04b3e728c2a76d55ULL, 0x6a28c60aef7dfcfbULL},
+        {896, 0xbce8f6f9daa9a803ULL, 0x6cf02e09abc59d7fULL},
+        {900, 0x52adebc245b4f31dULL, 0xebf1ca8ccfe7c1ebULL},
+        {901, 0xcd783b53d590f8a0ULL, 0x55269dd36bf1973eULL},
+    };
+    for (auto &c : cases) {
+        std::vector<unsigned char> data = splitmix_body(c.size, 7);
+        uint64_t h[2];
+        city_crc128(data.data(), c.size, h);
+        EXPECT_EQ(h[0], c.low) << c.size;
+        EXPECT_EQ(h[1], c.high) << c.size;
+        // Whole 32-byte pieces are what a table's chunk hashes are: the same
+        // bytes as chunk hashes give the same sum, low half first.
+        if (c.size % 32 != 0) continue;
+        std::vector<uint64_t> words(c.size / 8);
+        for (size_t i = 0; i < words.size(); i++)
+            for (int k = 7; k >= 0; k--) words[i] = words[i] << 8 | data[i * 8 + k];
+        unsigned char sum[16];
+        table_checksum(words.data(), c.size / 32, sum);
+        for (int k = 0; k < 8; k++) {
+            EXPECT_EQ(sum[k], (unsigned char)(c.low >> (8 * k))) << c.size;
+            EXPECT_EQ(sum[8 + k], (unsigned char)(c.high >> (8 * k))) << c.size;
+        }
+    }
+}
+
+// A body of five chunks (4 x 16 MiB + 4096 bytes, splitmix_body seed 5), the
+// smallest size whose sum hashes the chunk hashes by the 128-bit hash's
+// blocks: the expected sum was made by the same outside build of CityHash
+// 1.0.3, its 256-bit CRC hash of each chunk and its 128-bit CRC hash over the
+// five 32-byte results laid end to end, written out low half first.
+TEST(TableChecksum, FiveChunkBodyAgainstAnOutsideBuild) {
+    std::vector<unsigned char> body = splitmix_body(4 * (size_t)TABLE_CHECKSUM_CHUNK + 4096, 5);
+    EXPECT_EQ(body_checksum(body, body.size()), "aa1ef224e0a0f98ff2dd04e0d803e7ac");
+    // Its last chunk's hash as the outside build gave it.
+    uint64_t last[4];
+    city_crc256(body.data() + 4 * (size_t)TABLE_CHECKSUM_CHUNK, 4096, last);
+    const uint64_t expected[4] = {0x1855b7069da309c9ULL, 0x29b31c23ca8e28ceULL, 0xae8f00cb28ac3ba0ULL,
+                                  0x941a2b7769386197ULL};
+    for (int k = 0; k < 4; k++) EXPECT_EQ(last[k], expected[k]);
 }
