@@ -125,7 +125,8 @@ def games_of(pgn_files):
                     tags, moves = {}, []
                 tags[m.group(1)] = m.group(2)
             elif line.strip():
-                moves += [w for w in line.split() if re.match(r"^[a-h][1-8][a-h][1-8][qrbn]?$", w)]
+                # pgn-extract writes promotions in capitals; UCI engines read them in lower case.
+                moves += [w.lower() for w in line.split() if re.match(r"^[a-h][1-8][a-h][1-8][qrbnQRBN]?$", w)]
         if moves:
             games.append((tags, moves))
     return games
@@ -133,7 +134,12 @@ def games_of(pgn_files):
 
 def deciding_ply(sf, moves, vek_white):
     """Index of VEK's deciding move in moves and the keys of every position, or None."""
-    keys = [key_of(sf.fen(moves[:k])) for k in range(len(moves) + 1)]
+    fens = [sf.fen(moves[:k]) for k in range(len(moves) + 1)]
+    # Stockfish skips a move it cannot play: the FEN would stand still.
+    if any(fens[k] == fens[k - 1] for k in range(1, len(fens))):
+        print("a move of the game does not replay; game left out", file=sys.stderr)
+        return None, []
+    keys = [key_of(f) for f in fens]
     if keys.count(keys[-1]) < 3:
         return None, keys
     last = len(moves) - 1  # the move that made the third occurrence
