@@ -180,10 +180,13 @@ static inline int search_probe_move_only(const SEARCH_BLOCK *sb, int quiescence)
     return sb->ply == 1 || repetition_rule[1];
 }
 
-// A result that rests on a draw inside the tree keeps its move in the table
-// but no value (a move-only entry of depth 0).
+// A result that rests on a draw inside the tree keeps its move in the main
+// table but no value (a move-only entry of depth 0, which no main-search node
+// reads a value from) and is not kept in the quiescence table, whose nodes
+// read entries of any depth down to 0.
 void search_store(const SEARCH_BLOCK *sb, MOVE move, VALUE value, int type, HASH_TABLE *table) {
     if (sb->path_draw && repetition_rule[2]) {
+        if (table != &trans_table) return;
         SEARCH_BLOCK shallow = *sb;
         shallow.depth = 0;
         hash_store(&shallow, move, 0, HASH_UPPER, table);
