@@ -175,13 +175,16 @@ TEST_F(Search, RepetitionRuleDrawsInsideTheTree) {
         repetition_rule[2] = (int16_t)keep;
         clear_search_tables();
         set_position("4k3/8/8/8/8/8/8/3QK3 w - - 0 1");
-        SEARCH_BLOCK *node = search_prepare_root_block(20, -32767, 32767);
-        node->path_draw = 1;
-        search_store(node, mv("d1d7"), 0, HASH_EXACT, &trans_table);
+        SEARCH_BLOCK node = *search_prepare_root_block(20, -32767, 32767);  // block 1 is prepared again below
+        node.path_draw = 1;
+        search_store(&node, mv("d1d7"), 0, HASH_EXACT, &trans_table);
         SEARCH_BLOCK *probe = search_prepare_root_block(8, -32767, 32767);
         probe->node_type = NODE_CUT;
         EXPECT_EQ(hash_probe(probe, &trans_table), keep ? HASH_HIT : HASH_CUTOFF) << keep;
         EXPECT_EQ(probe->hash_move, mv("d1d7")) << keep;
+        // The quiescence table reads entries down to depth 0: nothing of it is kept there.
+        search_store(&node, 0, 0, HASH_EXACT, &qsearch_table);
+        EXPECT_EQ(qsearch_entry() == nullptr, keep == 1) << keep;
     }
     for (int i = 0; i < 3; i++) repetition_rule[i] = saved[i];
 }
