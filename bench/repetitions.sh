@@ -60,7 +60,7 @@ gauntlet)
     s=1
     for opponent in uci:"$out/glaurung1" uci:toga2 gnuchess uci:ethereal-chess; do
         name=$(basename "${opponent#*:}")
-        "$root/bench/match.sh" -n "$n" -j "$jobs" -t 10+0.1 -s "$s" -o "$out/$name" vek:"$set" "$opponent" </dev/null
+        "$root/bench/match.sh" -n "$n" -j "$jobs" -t 10+0.1 -s "$s" -o "$out/vs-$name" vek:"$set" "$opponent" </dev/null
         s=$((s + 1))
     done
     ;;
