@@ -39,6 +39,7 @@ search_rows() {
     echo "evalparam 45  0 0 0"              # no improving flag: it lost at 10 s + 0.1 s
     echo "evalparam 46  1 0 0 0"            # quiet moves ordered by the signed move statistics
     echo "evalparam 47  0 3"                # the null move's reduction does not grow with the static score
+    echo "evalparam 49  1 1 1"              # repetitions: a draw at the second inside the tree, no table cut at PV nodes, no stored path draws
 }
 
 # The built-in values of every row, from the engine's own table (for the rows

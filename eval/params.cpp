@@ -151,6 +151,7 @@ int16_t check_extension = 0;
 int16_t improving_rule[3] = {0, 0, 0};
 int16_t history_rule[4] = {0, 0, 0, 0};
 int16_t null_move_eval[2] = {0, 3};
+int16_t repetition_rule[3] = {0, 0, 0};
 
 // End-game rows: the design's constants and splits as defaults.
 int16_t piece_value_eg[7] = {110, 400, 400, 620, 1200, 10000, 0};
@@ -195,7 +196,9 @@ bool eval_threats_on = false;
 //  42 history_malus          43 time_rule 2          44 check_extension
 //  45 improving_rule 3     46 history_rule 4       47 null_move_eval 2
 // and the evaluation rows after those (EVAL_ROW_THREATS on):
-//     threats 28x2
+//  48 threats 28x2
+// and the search rows after that:
+//  49 repetition_rule 3
 EVAL_PARAM eval_params[EVAL_PARAM_ROWS + 1] = {
     {piece_value, 1, 7, 0},
     {&piece_square[0][0][0], 2, 6, 64},
@@ -246,9 +249,10 @@ EVAL_PARAM eval_params[EVAL_PARAM_ROWS + 1] = {
     {history_rule, 1, 4, 0},
     {null_move_eval, 1, 2, 0},
     {&threats[0][0][0], 2, 2 * THREAT_TERMS, 2},
+    {repetition_rule, 1, 3, 0},
     {nullptr, 0, 0, 0},
 };
-static_assert(EVAL_ROW_THREATS + 1 == EVAL_PARAM_ROWS, "the table's last row");
+static_assert(EVAL_PARAM_REPETITION_RULE + 1 == EVAL_PARAM_ROWS, "the table's last row");
 
 static int32_t eval_param_cells(const EVAL_PARAM *row) {
     if (row->dims == 0) return 1;

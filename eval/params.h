@@ -34,7 +34,9 @@ enum {
     EVAL_PARAM_NULL_MOVE_EVAL = EVAL_PARAM_HISTORY_RULE + 1,
     // Evaluation rows after them.
     EVAL_ROW_THREATS = EVAL_PARAM_NULL_MOVE_EVAL + 1,
-    EVAL_PARAM_ROWS = EVAL_ROW_THREATS + 1,
+    // Search rows after it.
+    EVAL_PARAM_REPETITION_RULE = EVAL_ROW_THREATS + 1,
+    EVAL_PARAM_ROWS = EVAL_PARAM_REPETITION_RULE + 1,
     EVAL_PARAM_DESIGN_ROWS = 25
 };
 
@@ -129,6 +131,14 @@ extern int16_t history_rule[4];
 //                      this many centipawns the static score is above beta
 //                      (0 off), at most this many plies more]
 extern int16_t null_move_eval[2];
+//   repetition_rule    repetitions and the table (0: the design's, a draw at the
+//                      third occurrence only): [a position that occurred
+//                      before inside the search tree is a draw at once, one
+//                      from before the root only at its third occurrence (1);
+//                      no table cutoff at PV nodes with an open window (1); a
+//                      result that rests on a draw inside the tree is stored
+//                      with its move but no value (1)]
+extern int16_t repetition_rule[3];
 
 // End-game rows (33..36); the defaults are the fixed design's.
 //   piece_value_eg     end-game material, pawn to king

@@ -24,7 +24,7 @@ static SEARCH_BLOCK *qsearch_move_loop(SEARCH_BLOCK *sb) {
         }
         // 3. No move left: an exact score, the checks still to try, mate, or a fail-low.
         if (sb->best_index) {
-            hash_store(sb, pv[sb->ply][0], sb->best_score, HASH_EXACT, &qsearch_table);
+            search_store(sb, pv[sb->ply][0], sb->best_score, HASH_EXACT, &qsearch_table);
             return search_return(sb, sb->best_score);
         }
         if (!sb->threat && sb->depth > 0) {
@@ -34,10 +34,10 @@ static SEARCH_BLOCK *qsearch_move_loop(SEARCH_BLOCK *sb) {
         }
         if (sb->threat && sb->moves == 0 && sb->depth > 0 && sb->checkers) {
             int v = sb->ply - VALUE_MATE;
-            hash_store(sb, 0, (VALUE)v, HASH_EXACT, &qsearch_table);
+            search_store(sb, 0, (VALUE)v, HASH_EXACT, &qsearch_table);
             return search_return(sb, v);
         }
-        hash_store(sb, 0, sb->alpha, HASH_UPPER, &qsearch_table);
+        search_store(sb, 0, sb->alpha, HASH_UPPER, &qsearch_table);
         return search_return(sb, sb->best_score);
     }
 }
@@ -58,7 +58,7 @@ SEARCH_BLOCK *qsearch_start(SEARCH_BLOCK *sb) {
     if (v > sb->alpha) {
         sb->alpha = (int16_t)v;
         if (v >= sb->beta) {
-            hash_store(sb, 0, (VALUE)v, HASH_LOWER, &qsearch_table);
+            search_store(sb, 0, (VALUE)v, HASH_LOWER, &qsearch_table);
             return search_return(sb, v);
         }
     }
@@ -72,6 +72,7 @@ SEARCH_BLOCK *qsearch_child_returned(SEARCH_BLOCK *sb) {
     // 1.
     unmake_move();
     sb->move_made = 0;
+    search_path_draw_join(sb, v);
     if (v > sb->best_score) sb->best_score = (int16_t)v;
     // 2.
     if (v <= sb->alpha) return qsearch_move_loop(sb);
@@ -85,6 +86,6 @@ SEARCH_BLOCK *qsearch_child_returned(SEARCH_BLOCK *sb) {
     fail_highs++;
     if (sb->moves == 1) fh_first++;
     movepick_fail_high(sb);
-    hash_store(sb, sb->move, (VALUE)v, HASH_LOWER, &qsearch_table);
+    search_store(sb, sb->move, (VALUE)v, HASH_LOWER, &qsearch_table);
     return search_return(sb, v);
 }

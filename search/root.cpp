@@ -138,9 +138,14 @@ static int xboard_score(int score) {
     return score;
 }
 
-// The line printed when a move becomes best (`new_best`) and at the end of an iteration.
-static void print_search_line(int score, int new_best) {
-    if (!shell.post || node_total() <= (uint64_t)omin) return;
+// Whether the search has printed a line yet.
+static int lines_printed = 0;
+
+// The line printed when a move becomes best (`new_best`) and at the end of an
+// iteration; `always` ignores the output minimum.
+static void print_search_line(int score, int new_best, int always = 0) {
+    if (!shell.post || (!always && node_total() <= (uint64_t)omin)) return;
+    lines_printed = 1;
     score = shown_score(score);
     int depth = iteration_depth / 4;
     int elapsed = elapsed_ms();
@@ -297,6 +302,7 @@ void search_root() {
         iteration_changes[i] = 0;
     }
     pv_changes = 0;
+    lines_printed = 0;
     // A search stopped before its first root move must not report an old move.
     pv[0][0] = 0;
     pv[0][1] = 0;
@@ -333,6 +339,7 @@ void search_root() {
 
     // 6-7. Iterations.
     iteration_depth = 4;
+    int shown_depth = 0, shown_score_value = 0;  // the last iteration line's
     int stopped = stop_test();
     while (!stopped) {
         int fails_low = 0, fails_high = 0, lo, hi, alpha, best;
@@ -352,7 +359,11 @@ void search_root() {
         int score = best;
         if (alpha == -32767 && iteration_depth > 4) score = iteration_scores[iteration_depth / 4 - 1];
         // A first iteration stopped before any root move finished has no score or line to show.
-        if (alpha != -32767 || iteration_depth > 4) print_search_line(score, 0);
+        if (alpha != -32767 || iteration_depth > 4) {
+            print_search_line(score, 0);
+            shown_depth = iteration_depth;
+            shown_score_value = score;
+        }
         if (stopped || stop_test()) break;
         if (mate_is_settled(best)) break;
         if (shell.engine_state == ENGINE_TESTING && solution_check(pv[0][0], iteration_depth)) break;
@@ -369,6 +380,17 @@ void search_root() {
     // 9. The score the next search's stop test compares with.
     int i = iteration_depth / 4;
     last_search_score = iteration_scores[i] != -32767 ? iteration_scores[i] : iteration_scores[i - 1];
+
+    // A GUI is always shown the score and line of its move: a search too
+    // small for the output minimum (one the table answered quickly) prints
+    // its last iteration's line once.
+    int protocol = shell.mode == MODE_XBOARD || shell.mode == MODE_XBOARD_ANALYZE || shell.mode == MODE_UCI;
+    if (protocol && !lines_printed && shown_depth && pv[0][0]) {
+        int depth = iteration_depth;
+        iteration_depth = shown_depth;
+        print_search_line(shown_score_value, 0, 1);
+        iteration_depth = depth;
+    }
 
     // 10. Output.
     if (shell.mode == MODE_XBOARD || shell.mode == MODE_XBOARD_ANALYZE || shell.mode == MODE_UCI || !shell.post) {

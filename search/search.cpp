@@ -95,6 +95,7 @@ static void search_block_init(SEARCH_BLOCK *child, int quiescence, int depth, in
     child->quiet_attacked = child->quiet_slider_seen = ~(BITBOARD)0;
     child->static_score = STATIC_NONE;
     child->improving = 0;
+    child->path_draw = 0;
     pv[ply][0] = 0;
 }
 
@@ -152,14 +153,52 @@ static inline int search_cannot_mate(int color) {
     return bit_count(own & (board.piece_bb[KNIGHT] | board.piece_bb[BISHOP])) <= 1;
 }
 
-// Two earlier occurrences of the position within the fifty-move window.
-static int search_repetition() {
+enum { REPETITION_NONE, REPETITION_GAME, REPETITION_TREE };
+
+// Two earlier occurrences of the position within the fifty-move window
+// (REPETITION_GAME); with repetition_rule, one inside the tree, after the
+// root, is enough (REPETITION_TREE): the side that could avoid it would not
+// walk into it, and a score that holds only if it does is no score.
+static int search_repetition(int ply) {
     int made = game_moves_made();
     int window = board.fifty_move_count + 1;
     int count = 0;
     for (int d = 4; d <= window && d <= made; d += 2)
-        if (board.game_top[-d].hashkey == board.hashkey && ++count == 2) return 1;
-    return 0;
+        if (board.game_top[-d].hashkey == board.hashkey) {
+            if (repetition_rule[0] && d < ply) return REPETITION_TREE;
+            if (++count == 2) return REPETITION_GAME;
+        }
+    return REPETITION_NONE;
+}
+
+// The table answers a PV node with an open window with its move only under
+// repetition_rule, and the root's replies always: a table value there would
+// leave the line unsearched and, from an earlier search, blind to the
+// repetitions the game has made since.
+static inline int search_probe_move_only(const SEARCH_BLOCK *sb, int quiescence) {
+    if (quiescence || sb->node_type != NODE_PV || sb->beta - sb->alpha <= 1) return 0;
+    return sb->ply == 1 || repetition_rule[1];
+}
+
+// A result that rests on a draw inside the tree keeps its move in the main
+// table but no value (a move-only entry of depth 0, which no main-search node
+// reads a value from) and is not kept in the quiescence table, whose nodes
+// read entries of any depth down to 0.
+void search_store(const SEARCH_BLOCK *sb, MOVE move, VALUE value, int type, HASH_TABLE *table) {
+    if (sb->path_draw && repetition_rule[2]) {
+        if (table != &trans_table) return;
+        SEARCH_BLOCK shallow = *sb;
+        shallow.depth = 0;
+        hash_store(&shallow, move, 0, HASH_UPPER, table);
+        return;
+    }
+    hash_store(sb, move, value, type, table);
+}
+
+// The node's result is its best child's: it rests on a draw inside the tree
+// when that child's does (a tie keeps the earlier child, whose value holds).
+void search_path_draw_join(SEARCH_BLOCK *sb, int v) {
+    if (v > sb->best_score) sb->path_draw = (sb + 1)->path_draw;
 }
 
 int search_entry_checks(SEARCH_BLOCK *sb, int quiescence) {
@@ -179,9 +218,11 @@ int search_entry_checks(SEARCH_BLOCK *sb, int quiescence) {
         sb->result = 0;
         return 1;
     }
-    // 4. Third occurrence.
-    if (search_repetition()) {
+    // 4. Third occurrence, or with repetition_rule a second inside the tree.
+    int repetition = search_repetition(sb->ply);
+    if (repetition) {
         sb->result = 0;
+        sb->path_draw = repetition == REPETITION_TREE;
         return 1;
     }
     // 5. Mate distance: no score can beat a mate found nearer the root.
@@ -207,7 +248,9 @@ int search_entry_checks(SEARCH_BLOCK *sb, int quiescence) {
         }
     }
     // 7. Transposition table.
-    if (hash_probe(sb, quiescence ? &qsearch_table : &trans_table) == HASH_CUTOFF) {
+    if (search_probe_move_only(sb, quiescence)) {
+        sb->hash_move = hash_lookup_move();
+    } else if (hash_probe(sb, quiescence ? &qsearch_table : &trans_table) == HASH_CUTOFF) {
         sb->result = sb->alpha;
         return 1;
     }
@@ -245,18 +288,18 @@ static inline int search_material(int color) {
 static SEARCH_BLOCK *search_node_end(SEARCH_BLOCK *sb) {
     if (sb->moves == 0) {
         int v = sb->checkers ? sb->ply - VALUE_MATE : 0;
-        hash_store(sb, 0, (VALUE)v, HASH_EXACT, &trans_table);
+        search_store(sb, 0, (VALUE)v, HASH_EXACT, &trans_table);
         return search_return(sb, v);
     }
     if (sb->best_index == 0) {
         fail_lows++;
-        hash_store(sb, 0, sb->alpha, HASH_UPPER, &trans_table);
+        search_store(sb, 0, sb->alpha, HASH_UPPER, &trans_table);
         return search_return(sb, sb->best_score);
     }
     pv_nodes++;
     if (sb->best_index == 1) pv_first++;
     movepick_exact(sb);
-    hash_store(sb, pv[sb->ply][0], sb->alpha, HASH_EXACT, &trans_table);
+    search_store(sb, pv[sb->ply][0], sb->alpha, HASH_EXACT, &trans_table);
     return search_return(sb, sb->best_score);
 }
 
@@ -489,7 +532,8 @@ static SEARCH_BLOCK *search_null_1(SEARCH_BLOCK *sb) {
     sb->move_made = 0;
     // 1. Even passing holds beta.
     if (v >= sb->beta) {
-        hash_store(sb, 0, (VALUE)v, HASH_LOWER, &trans_table);
+        sb->path_draw = (sb + 1)->path_draw;
+        search_store(sb, 0, (VALUE)v, HASH_LOWER, &trans_table);
         return search_return(sb, v);
     }
     // 2. The opponent's best answer to the pass is the threat.
@@ -521,6 +565,7 @@ static SEARCH_BLOCK *search_result(SEARCH_BLOCK *sb, int v) {
     // 1.
     unmake_move();
     sb->move_made = 0;
+    search_path_draw_join(sb, v);
     if (v > sb->best_score) sb->best_score = (int16_t)v;
     // 2.
     if (v <= sb->alpha) return search_move_loop(sb);
@@ -536,7 +581,7 @@ static SEARCH_BLOCK *search_result(SEARCH_BLOCK *sb, int v) {
     movepick_fail_high(sb);
     if (history_malus) movepick_quiet_malus(sb);
     if (move_stats_on) movepick_stats_update(sb);
-    hash_store(sb, sb->move, (VALUE)v, HASH_LOWER, &trans_table);
+    search_store(sb, sb->move, (VALUE)v, HASH_LOWER, &trans_table);
     return search_return(sb, v);
 }
 

@@ -93,6 +93,9 @@ struct SEARCH_BLOCK {
     // two plies before, 0 when either is missing.
     int16_t static_score;
     int16_t improving;
+    // repetition_rule: the result rests on a draw by a repetition inside the
+    // tree, which another path to the position would not meet.
+    int32_t path_draw;
 };
 enum { STATIC_NONE = -32768 };
 
@@ -128,6 +131,13 @@ SEARCH_BLOCK *enter_child(SEARCH_BLOCK *sb, int quiescence, int depth, int ply, 
 int search_entry_checks(SEARCH_BLOCK *sb, int quiescence);
 // pv[ply] = the node's move followed by its child's row.
 void search_pv_update(const SEARCH_BLOCK *sb);
+struct HASH_TABLE;
+// hash_store of a node's result; one that rests on a draw inside the tree
+// (path_draw, with repetition_rule) is kept as its move alone.
+void search_store(const SEARCH_BLOCK *sb, MOVE move, VALUE value, int type, HASH_TABLE *table);
+// The child just returned with value v (the node's side) hands its path_draw
+// on to the node when v is the node's best so far; call before best_score is raised.
+void search_path_draw_join(SEARCH_BLOCK *sb, int v);
 
 // PV nodes have PV children; ALL and CUT nodes alternate.
 inline int search_child_type(int node_type) {

@@ -40,7 +40,7 @@ TEST_F(EvalParams, TableShape) {
                 {EVAL_PARAM_HISTORY_MALUS, 0, 0, 0}, {EVAL_PARAM_TIME_RULE, 1, 2, 0},
                 {EVAL_PARAM_CHECK_EXTENSION, 0, 0, 0}, {EVAL_PARAM_IMPROVING, 1, 3, 0},
                 {EVAL_PARAM_HISTORY_RULE, 1, 4, 0}, {EVAL_PARAM_NULL_MOVE_EVAL, 1, 2, 0},
-                {EVAL_ROW_THREATS, 2, 2 * THREAT_TERMS, 2}};
+                {EVAL_ROW_THREATS, 2, 2 * THREAT_TERMS, 2}, {EVAL_PARAM_REPETITION_RULE, 1, 3, 0}};
     for (auto &r : rows) {
         EXPECT_EQ(eval_params[r.n].dims, r.dims) << r.n;
         EXPECT_EQ(eval_params[r.n].size1, r.size1) << r.n;
@@ -121,6 +121,8 @@ TEST_F(EvalParams, PrintedDefaultSetRestoresItself) {
     std::string zeros;
     for (int i = 0; i < 4 * THREAT_TERMS; i++) zeros += " 0";
     EXPECT_EQ(lines[EVAL_ROW_THREATS], "evalparam " + std::to_string(EVAL_ROW_THREATS) + " " + zeros);
+    // The repetition row after it, off.
+    EXPECT_EQ(lines[EVAL_PARAM_REPETITION_RULE], "evalparam 49  0 0 0");
     // Wipe the live table, feed the lines back, and every cell is back.
     EVAL_PARAM *zero = eval_param_set_make();
     eval_param_set_copy(eval_params, zero);

@@ -210,6 +210,39 @@ TEST(Uci, GoAnswersExactlyOnce) {
     EXPECT_EQ(t.status, 0);
 }
 
+// A second search of the same position finds every root reply in the table;
+// it still searches them, shows its line and names the move it expects.
+TEST(Uci, SecondSearchOfAPositionShowsItsLine) {
+    ENGINE e = engine_start();
+    const std::string go = "position startpos moves e2e4 e7e5\ngo depth 8\n";
+    engine_send(e, "uci\n" + go);
+    ASSERT_GE(engine_wait_for(e, "bestmove", 30000), 0) << e.out;
+    size_t from = e.out.size();
+    engine_send(e, go);
+    ASSERT_GE(engine_wait_for(e, "bestmove", 30000, from), 0) << e.out;
+    ASSERT_GE(engine_wait_for(e, "\n", 5000, e.out.find("bestmove", from)), 0);
+    std::string second = e.out.substr(from);
+    EXPECT_TRUE(std::regex_search(second, std::regex("info depth 8 seldepth [0-9]+ score cp -?[0-9]+ .* pv "
+                                                     "[a-h][1-8][a-h][1-8] [a-h][1-8][a-h][1-8]")))
+        << second;
+    EXPECT_TRUE(std::regex_search(second, std::regex("bestmove [a-h][1-8][a-h][1-8] ponder [a-h][1-8][a-h][1-8]\n")))
+        << second;
+    engine_send(e, "quit\n");
+    engine_finish(e);
+
+    // Over xboard, the move taken back and searched again.
+    ENGINE x = engine_start();
+    engine_send(x, "xboard\nprotover 2\npost\nnew\nforce\ne2e4\ne7e5\nsd 8\ngo\n");
+    ASSERT_GE(engine_wait_for(x, "move ", 30000), 0) << x.out;
+    from = x.out.size();
+    engine_send(x, "force\nundo\ngo\n");
+    ASSERT_GE(engine_wait_for(x, "move ", 30000, from), 0) << x.out;
+    EXPECT_TRUE(std::regex_search(x.out.substr(from), std::regex("\n8 [-+][0-9]+ [0-9]+ [0-9]+ [^\n]+ [^\n]+\n")))
+        << x.out.substr(from);
+    engine_send(x, "quit\n");
+    engine_finish(x);
+}
+
 TEST(Uci, InfiniteStopAndReadyDuringSearch) {
     ENGINE e = engine_start();
     engine_send(e, "uci\nposition startpos\ngo infinite\n");

@@ -12,6 +12,7 @@
 #include "board/movegen.h"
 #include "syzygy/egbb.h"
 #include "eval/eval.h"
+#include "eval/params.h"
 #include "search/hash.h"
 #include "search/movepick.h"
 #include "search/search.h"
@@ -127,6 +128,95 @@ TEST_F(Search, DrawOnlyAtTheThirdOccurrence) {
         for (const char *m : shuffle) ASSERT_TRUE(make_move(mv(m)));
     board.fifty_move_count = 6;
     EXPECT_GT(search_stack_run(search_prepare_root_block(8, -32767, 32767)), 500);
+}
+
+// repetition_rule: a position met before inside the tree is a draw at its
+// second occurrence, and one that rests on it is kept in the table without
+// its value; an occurrence before the root still needs a third.
+TEST_F(Search, RepetitionRuleDrawsInsideTheTree) {
+    const int16_t saved[3] = {repetition_rule[0], repetition_rule[1], repetition_rule[2]};
+    const char *shuffle[] = {"e1f1", "e8f8", "f1e1", "f8e8"};
+    struct {
+        int rule, ply;  // the node's ply; the earlier occurrence is 4 plies back
+        int drawn, path_draw;
+    } cases[] = {
+        {0, 5, 0, 0},  // the design: seen once before is no draw
+        {1, 5, 1, 1},  // seen at ply 1, inside the tree: a draw that holds on this path only
+        {1, 4, 0, 0},  // seen at the root itself, which is not inside the tree
+        {1, 2, 0, 0},  // seen before the root
+    };
+    for (auto &c : cases) {
+        repetition_rule[0] = (int16_t)c.rule;
+        set_position("4k3/8/8/8/8/8/8/3QK3 w - - 0 1");
+        for (const char *m : shuffle) ASSERT_TRUE(make_move(mv(m)));
+        SEARCH_BLOCK *sb = search_prepare_root_block(8, -32767, 32767);
+        sb->ply = c.ply;
+        int decided = search_entry_checks(sb, 0);
+        EXPECT_EQ(decided && sb->result == 0, c.drawn) << c.rule << " " << c.ply;
+        EXPECT_EQ(sb->path_draw, c.path_draw) << c.rule << " " << c.ply;
+    }
+    // Twice before the root: a draw under the rule as without it, and one
+    // every path meets.
+    repetition_rule[0] = 1;
+    set_position("4k3/8/8/8/8/8/8/3QK3 w - - 0 1");
+    for (int round = 0; round < 2; round++)
+        for (const char *m : shuffle) ASSERT_TRUE(make_move(mv(m)));
+    SEARCH_BLOCK *sb = search_prepare_root_block(8, -32767, 32767);
+    EXPECT_EQ(search_entry_checks(sb, 0), 1);
+    EXPECT_EQ(sb->result, 0);
+    EXPECT_EQ(sb->path_draw, 0);
+    // A search from there with the rule on: shuffling back is a draw inside
+    // the tree, yet the queen is still worth its value at the root.
+    set_position("4k3/8/8/8/8/8/8/3QK3 w - - 0 1");
+    EXPECT_GT(search_stack_run(search_prepare_root_block(16, -32767, 32767)), 500);
+
+    // A result resting on such a draw keeps its move in the table, not its value.
+    for (int keep = 0; keep <= 1; keep++) {
+        repetition_rule[2] = (int16_t)keep;
+        clear_search_tables();
+        set_position("4k3/8/8/8/8/8/8/3QK3 w - - 0 1");
+        SEARCH_BLOCK node = *search_prepare_root_block(20, -32767, 32767);  // block 1 is prepared again below
+        node.path_draw = 1;
+        search_store(&node, mv("d1d7"), 0, HASH_EXACT, &trans_table);
+        SEARCH_BLOCK *probe = search_prepare_root_block(8, -32767, 32767);
+        probe->node_type = NODE_CUT;
+        EXPECT_EQ(hash_probe(probe, &trans_table), keep ? HASH_HIT : HASH_CUTOFF) << keep;
+        EXPECT_EQ(probe->hash_move, mv("d1d7")) << keep;
+        // The quiescence table reads entries down to depth 0: nothing of it is kept there.
+        search_store(&node, 0, 0, HASH_EXACT, &qsearch_table);
+        EXPECT_EQ(qsearch_entry() == nullptr, keep == 1) << keep;
+    }
+    for (int i = 0; i < 3; i++) repetition_rule[i] = saved[i];
+}
+
+// An exact entry deep enough for the node: it answers the node unless the
+// node is a PV node with an open window, at the root's replies always and
+// deeper with repetition_rule; zero windows take it either way.
+TEST_F(Search, NoTableAnswerAtOpenPvNodes) {
+    const int16_t saved = repetition_rule[1];
+    struct {
+        int rule, ply, alpha, beta, node_type, cut;
+    } cases[] = {
+        {0, 1, -32767, 32767, NODE_PV, 0}, {1, 1, -32767, 32767, NODE_PV, 0},
+        {0, 1, 40, 41, NODE_PV, 1},        {0, 3, -32767, 32767, NODE_PV, 1},
+        {1, 3, -32767, 32767, NODE_PV, 0}, {1, 3, 40, 41, NODE_PV, 1},
+        {1, 3, -32767, 32767, NODE_CUT, 1},
+    };
+    for (auto &c : cases) {
+        repetition_rule[1] = (int16_t)c.rule;
+        clear_search_tables();
+        set_position("4k3/8/8/8/8/8/8/3QK3 w - - 0 1");
+        SEARCH_BLOCK *sb = search_prepare_root_block(40, -32767, 32767);
+        sb->ply = c.ply;
+        hash_store(sb, mv("d1d7"), 900, HASH_EXACT, &trans_table);
+        sb = search_prepare_root_block(8, c.alpha, c.beta);
+        sb->ply = c.ply;
+        sb->node_type = c.node_type;
+        int decided = search_entry_checks(sb, 0);
+        EXPECT_EQ(decided, c.cut) << c.rule << " ply " << c.ply << " window " << c.alpha << " " << c.beta;
+        EXPECT_EQ(sb->hash_move, mv("d1d7"));
+    }
+    repetition_rule[1] = saved;
 }
 
 TEST_F(Search, DrawBoundsOfBareMinorPieces) {
