@@ -173,14 +173,18 @@ TEST(TablesDamaged, ChangedOnDiskWhileInUse) {
     ASSERT_EQ(truncate((tables + "/KRvKR.rtbw").c_str(), (off_t)third_size(krkr.size())), 0);
     write_file(tables, "KQvKR.rtbw", read_file(tables + "/KQvK.rtbw"));
     write_file(tables, "KQvKR.rtbz", "");
+    std::string drawn;  // what the engine said of the rook ending after the change
     for (size_t i = 0; i < 2; i++) {
         size_t from = e.out.size();
         engine_send(e, std::string("ucinewgame\nposition fen ") + fens[i] + "\ngo depth 12\n");
         ASSERT_GE(engine_wait_for(e, "bestmove", 120000, from), 0) << e.out;
         EXPECT_EQ(score_and_move(e.out.substr(from)), before[i]) << e.out;
+        if (i == 0) drawn = e.out.substr(from);
     }
     EXPECT_EQ(engine_finish(e), 0) << e.out;
-    EXPECT_EQ(e.out.find("score cp 5"), std::string::npos) << e.out;
+    // The rook ending is a draw: no table win may be claimed for it (the
+    // queen ending is a real one, 5255 after Qxd3+).
+    EXPECT_EQ(drawn.find("score cp 5"), std::string::npos) << drawn;
 }
 
 // Many empty folders before the tables: the path is read once, in time for
