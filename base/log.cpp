@@ -74,34 +74,29 @@ void log_start() {
     write_through(text.data(), text.size());
 }
 
+// The reason a log file was refused.
+static void refusal(int err, char *why, size_t why_size) {
+    snprintf(why, why_size, "%s", err == EINVAL ? "not a regular file" : strerror(err));
+}
+
 bool log_use(const char *new_name, char *why, size_t why_size) {
-    if (holding) {
-        // Opened at log_start; a bad name is told now, while it can be mended.
-        if (*new_name) {
-            int fd = open(new_name, O_WRONLY | O_APPEND | O_CREAT | O_NOCTTY | O_NONBLOCK | O_CLOEXEC, 0644);
-            struct stat st;
-            int err = fd < 0 ? (errno == EISDIR ? EINVAL : errno) : fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ? EINVAL : 0;
-            if (fd >= 0) close(fd);
-            if (err) {
-                snprintf(why, why_size, "%s", err == EINVAL ? "not a regular file" : strerror(err));
-                return false;
-            }
-        }
-        name = new_name;
-        return true;
-    }
     FILE *f = nullptr;
     uint64_t size = 0;
     if (*new_name) {
         int err = 0;
         f = open_log_file(new_name, &size, &err);
         if (!f) {
-            snprintf(why, why_size, "%s", err == EINVAL ? "not a regular file" : strerror(err));
+            refusal(err, why, why_size);
             return false;
         }
     }
-    close_log();
     name = new_name;
+    if (holding) {
+        // Opened at log_start; a bad name is told now, while it can be mended.
+        if (f) fclose(f);
+        return true;
+    }
+    close_log();
     shell.log_file = f;
     written = size;
     return true;

@@ -233,8 +233,8 @@ static void apply_log_file(const char *value) {
         option_error("%s", (path_for_message(value) + ": " + why + ": the log is left as it was").c_str());
 }
 
-// log FILE | log off | log size N: where the log goes, and its cap (bytes,
-// or with k, m or g; 0: none). Without arguments, what is in force.
+// log FILE | log off | log size N: where the log goes, and its cap (a size
+// as `hash` reads it; 0: none). Without arguments, what is in force.
 void cmd_log() {
     if (token_count == 1) {
         if (*log_name())
@@ -245,24 +245,12 @@ void cmd_log() {
         return;
     }
     if (token_count == 3 && strcmp(tokens[1], "size") == 0) {
-        const char *p = tokens[2];
-        uint64_t v = 0;
-        bool ok = *p != 0;
-        for (; *p >= '0' && *p <= '9' && ok; p++) {
-            v = v * 10 + (uint64_t)(*p - '0');
-            if (v > (1ULL << 50)) ok = false;
-        }
-        uint64_t scale = 1;
-        if (ok && *p) {
-            scale = *p == 'k' || *p == 'K' ? 1024 : *p == 'm' || *p == 'M' ? 1048576
-                  : *p == 'g' || *p == 'G' ? 1073741824 : 0;
-            ok = scale != 0 && p[1] == 0 && p != tokens[2];
-        }
-        if (!ok || v > (1ULL << 50) / scale) {
+        int64_t bytes = hash_size_bytes(tokens[2]);  // the sizes `hash` reads
+        if (bytes < 0) {
             print("Usage: log [file_name | off | size bytes]\n");
             return;
         }
-        log_set_cap(v * scale);
+        log_set_cap((uint64_t)bytes);
         print("log cap set to %s\n", tokens[2]);
         return;
     }

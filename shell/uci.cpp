@@ -40,16 +40,16 @@ void cmd_ponderhit() { shell.engine_state = ENGINE_THINKING; }
 
 void cmd_stop() { shell.engine_state = ENGINE_IDLE; }
 
-// Plays the words from `i` on as moves while they are legal; returns 0 when
-// all were played. The first that is not ends the list, and the GUI's log is
-// told which it was: the position before it is the one searched.
-static int play_move_words(int i) {
+// Plays the words from `i` on as moves while they are legal. The first that
+// is not ends the list, and the GUI's log is told which it was: the position
+// before it is the one searched.
+static void play_move_words(int i) {
     for (int first = i; i < token_count; i++) {
         int place = i - first + 1;
         if (game_moves_made() >= GAME_MOVES_MAX) {
             print("info string no room for move %i of the list (%.20s): the moves from it on are not played\n",
                   place, tokens[i]);
-            return 1;
+            return;
         }
         char text[16];
         size_t n = strlen(tokens[i]);
@@ -63,9 +63,8 @@ static int play_move_words(int i) {
         }
         print("info string illegal move %.20s%s (move %i of the list): the position before it is searched\n",
               tokens[i], n > 20 ? "..." : "", place);
-        return 1;
+        return;
     }
-    return 0;
 }
 
 // A refused position leaves the engine without the GUI's position: its moves
