@@ -16,10 +16,8 @@
 #include "eval/eval.h"
 #include "eval/params.h"
 #include "eval/pawns.h"
-#include "search/book.h"
 #include "search/hash.h"
 #include "search/search.h"
-#include "search/testsuite.h"
 #include "search/timectl.h"
 
 ROOT_MOVE root_moves[ROOT_MOVES_MAX];
@@ -292,7 +290,16 @@ static int root_pass(int lo, int hi, int *alpha_out, int *best_out) {
     return result;
 }
 
-void search_root() {
+// The check after each completed iteration, when one is installed.
+static ROOT_ITERATION_CHECK iteration_check = nullptr;
+
+void root_iteration_check_set(ROOT_ITERATION_CHECK check) { iteration_check = check; }
+
+// The clock at the start of the search, before the shell asks the book: a
+// large book takes a few milliseconds a probe, and they belong to this move's time.
+static int root_clock_start = 0;
+
+void search_root_begin() {
     // 1. Counters and per-search state.
     search_clear_counters();
     pawn_probes = pawn_hits = eval_probes = eval_hits = 0;
@@ -310,22 +317,15 @@ void search_root() {
     // 2. The expected reply survives only a ponder search.
     if (shell.engine_state != ENGINE_PONDERING) ponder_move = 0;
 
-    // The clock starts before the book is read: a large book takes a few
-    // milliseconds a probe, and they belong to this move's time.
-    int start = clock_ms();
+    root_clock_start = clock_ms();
+}
 
-    // 3. The book answers a game's timed search only: never a ponder, an
-    // analysis, an infinite search or a test suite, which must search the
-    // position. A book move leaves no score for the next search to compare with.
-    if (shell.engine_state != ENGINE_PONDERING && shell.engine_state != ENGINE_ANALYZING &&
-        shell.engine_state != ENGINE_INFINITE && shell.engine_state != ENGINE_TESTING && book_probe_game()) {
-        last_search_score = LAST_SCORE_NONE;
-        return;
-    }
+void search_root_run() {
+    // 3. The book is the shell's to ask, between the two steps.
 
     // 4. Limits.
     search_game_moves = game_moves_made() - (shell.engine_state == ENGINE_PONDERING ? 1 : 0);
-    search_start = start;
+    search_start = root_clock_start;
     allocate_time();
 
     // The endgame tables: the moves that keep the root's result, and at most
@@ -366,7 +366,7 @@ void search_root() {
         }
         if (stopped || stop_test()) break;
         if (mate_is_settled(best)) break;
-        if (shell.engine_state == ENGINE_TESTING && solution_check(pv[0][0], iteration_depth)) break;
+        if (iteration_check && iteration_check(pv[0][0], iteration_depth)) break;
         iteration_depth += 4;
         if (iteration_depth > 512) break;
         if (stop_test()) break;
@@ -405,4 +405,9 @@ void search_root() {
     // 11-12.
     if (shell.engine_state == ENGINE_THINKING) ponder_move = pv[0][1] & MOVE_MASK;
     hash_age++;
+}
+
+void search_root() {
+    search_root_begin();
+    search_root_run();
 }

@@ -17,7 +17,6 @@
 #include "board/movegen.h"
 #include "board/notation.h"
 #include "syzygy/egbb.h"
-#include "search/book.h"
 #include "search/hash.h"
 #include "search/movepick.h"
 #include "search/root.h"
@@ -40,7 +39,11 @@ static int is_solution(MOVE move) {
     return solutions_avoid ? !listed && (move & MOVE_MASK) != 0 : listed;
 }
 
-int solution_check(MOVE move, int depth) {
+// Installed into the root for the suite's searches, after every completed
+// iteration: 1 ends the search once a solution has been best at three
+// iteration ends in a row.
+static int solution_check(MOVE move, int depth) {
+    if (shell.engine_state != ENGINE_TESTING) return 0;
     if (solution_found) solution_streak++;
     solution_found = is_solution(move);
     solution_depth = depth;
@@ -156,7 +159,9 @@ void cmd_test() {
         solution_streak = 0;
         solution_found = 0;
         build_root_list();
+        root_iteration_check_set(solution_check);
         if (!shell.game_over) search_root();
+        root_iteration_check_set(nullptr);
         if (shell.input_line[0]) {
             keep_input_line();  // the line that stopped the suite is handled next
             break;
@@ -202,10 +207,9 @@ uint64_t bench_run(int depth_override) {
     soft_limit = hard_limit = 0;
     shell.post = 0;
     shell.engine_state = ENGINE_THINKING;
-    // A book move would end a search before it counts a node; tables found at
-    // start-up would cut the tree where they are installed and not elsewhere.
-    int saved_book = book_on, saved_tables = egbb_probe_limit;
-    book_on = 0;
+    // Tables found at start-up would cut the tree where they are installed
+    // and not elsewhere.
+    int saved_tables = egbb_probe_limit;
     egbb_probe_limit = 0;
     for (const BENCH_POSITION &p : bench_positions) {
         if (depth_override == 0) print(".");
@@ -218,7 +222,6 @@ uint64_t bench_run(int depth_override) {
         if (shell.input_line[0]) break;
     }
     egbb_probe_limit = saved_tables;
-    book_on = saved_book;
     shell.post = saved_post;
     depth_limit = saved_depth;
     soft_limit = saved_soft;
@@ -238,12 +241,10 @@ uint64_t bench_position_nodes(int index, int depth) {
     set_position(fen.c_str());
     build_root_list();
     depth_limit = depth * 4;
-    int saved_book = book_on, saved_tables = egbb_probe_limit;
-    book_on = 0;
+    int saved_tables = egbb_probe_limit;
     egbb_probe_limit = 0;
     search_root();
     egbb_probe_limit = saved_tables;
-    book_on = saved_book;
     shell.post = saved_post;
     depth_limit = saved_depth;
     soft_limit = saved_soft;

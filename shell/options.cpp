@@ -19,9 +19,9 @@
 #include "syzygy/egbb.h"
 #include "eval/network.h"
 #include "eval/params.h"
-#include "search/book.h"
 #include "search/hash.h"
 #include "search/timectl.h"
+#include "book/choice.h"
 #include "shell/shell.h"
 
 static EVAL_PARAM *builtin_params = nullptr;

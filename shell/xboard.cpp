@@ -14,7 +14,7 @@
 #include "board/notation.h"
 #include "search/root.h"
 #include "search/search.h"
-#include "search/book.h"
+#include "book/choice.h"
 #include "shell/console.h"
 #include "shell/options.h"
 #include "shell/shell.h"

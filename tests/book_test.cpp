@@ -19,7 +19,9 @@
 #include "board/board.h"
 #include "board/makemove.h"
 #include "board/notation.h"
-#include "search/book.h"
+#include "book/build.h"
+#include "book/choice.h"
+#include "book/vek.h"
 #include "search/root.h"
 #include "search/search.h"
 #include "search/testsuite.h"
@@ -398,7 +400,7 @@ TEST_F(Book, SearchAsksTheBookOnlyWhenItMay) {
         // stops them before their first node.
         int endless = t.state == ENGINE_PONDERING || t.state == ENGINE_ANALYZING || t.state == ENGINE_INFINITE;
         if (endless) strcpy(shell.input_line, "stop");
-        search_root();
+        shell_search();
         std::string out = testing::internal::GetCapturedStdout();
         shell.input_line[0] = 0;
         if (t.from_book) {
@@ -568,7 +570,7 @@ TEST_F(Book, SearchAfterABookMoveStopsAtItsSoftLimit) {
     shell.engine_state = ENGINE_THINKING;
     last_search_score = 120;
     testing::internal::CaptureStdout();
-    search_root();
+    shell_search();
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(pv[0][0], mv("e2e4"));
     EXPECT_EQ(last_search_score, (int)LAST_SCORE_NONE);

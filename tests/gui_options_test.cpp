@@ -15,7 +15,7 @@
 #include "base/session.h"
 #include "board/board.h"
 #include "eval/params.h"
-#include "search/book.h"
+#include "book/choice.h"
 #include "search/hash.h"
 #include "search/timectl.h"
 #include "shell/shell.h"
