@@ -417,6 +417,16 @@ TEST_F(Book, SearchAsksTheBookOnlyWhenItMay) {
             }
         }
     }
+    // The root search itself never asks the book: only the shell does.
+    set_position(START_FEN);
+    build_root_list();
+    shell.engine_state = ENGINE_THINKING;
+    book_on = 1;
+    soft_limit = hard_limit = 0;
+    testing::internal::CaptureStdout();
+    search_root();
+    EXPECT_EQ(testing::internal::GetCapturedStdout().find("games="), std::string::npos);
+    EXPECT_GT(nodes + qnodes, 0u);
     // The benchmark searches with the book open, then leaves it on.
     book_on = 1;
     uint64_t with_book = bench_position_nodes(0, 3);
