@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "pgn/movetext.h"
-#include "pgn/pgn.h"
 
 enum : size_t {
     PGN_CHUNK = 1 << 16,        // bytes asked of the file at a time
@@ -39,17 +38,17 @@ int pgn_reader_reset(FILE *file, int64_t position) {
     return 1;
 }
 
-// Positions the reader at a position of pgn_file, reusing the bytes it holds
+// Positions the reader at a position of `file`, reusing the bytes it holds
 // when they are of that file and the position lies among them.
-int pgn_reader_seek(int64_t position) {
-    if (pgn_reader.data && pgn_reader.file == pgn_file && position >= pgn_reader.base &&
+int pgn_reader_seek(FILE *file, int64_t position) {
+    if (pgn_reader.data && pgn_reader.file == file && position >= pgn_reader.base &&
         position <= pgn_reader.base + (int64_t)pgn_reader.end) {
         pgn_reader.start = (size_t)(position - pgn_reader.base);
         pgn_reader.mid_line = 0;
         return 1;
     }
-    if (!pgn_reader_reset(pgn_file, position)) return 0;
-    return fseeko(pgn_file, (off_t)position, SEEK_SET) == 0;
+    if (!pgn_reader_reset(file, position)) return 0;
+    return fseeko(file, (off_t)position, SEEK_SET) == 0;
 }
 
 int64_t pgn_reader_position() { return pgn_reader.base + (int64_t)pgn_reader.start; }

@@ -30,9 +30,9 @@ struct PGN_PIECE {
 
 // Starts reading `file` at `position`; 0 when there is no memory for the buffer.
 int pgn_reader_reset(FILE *file, int64_t position);
-// Positions the reader at a position of pgn_file, reusing the bytes it holds
+// Positions the reader at a position of `file`, reusing the bytes it holds
 // when they are of that file and the position lies among them.
-int pgn_reader_seek(int64_t position);
+int pgn_reader_seek(FILE *file, int64_t position);
 // The file position of the first byte not yet handed out.
 int64_t pgn_reader_position();
 // The next line, or the next piece of a long one; 0 at the end of the file.

@@ -17,7 +17,10 @@
 #include "pgn/lines.h"
 #include "pgn/movetext.h"
 
+GAME_RECORD *game_db = nullptr;
+int game_count = 0;
 GAME_RECORD game_tags;
+FILE *pgn_file = nullptr;
 
 static int64_t loaded_plies = -1;
 static HASHKEY loaded_start_key, loaded_final_key;
@@ -101,7 +104,7 @@ static int pgn_replay(int number, REPLAY_CALLBACK callback, void *context, PGN_L
     HASHKEY start_key = board.hashkey;
 
     // Steps 3-5.
-    if (pgn_reader_seek(record->offset)) {
+    if (pgn_reader_seek(pgn_file, record->offset)) {
         PGN_MACHINE m = {PGN_BETWEEN, 0, {0, 0, 0}};
         PGN_PIECE piece;
         int done = 0, started = 0;

@@ -20,9 +20,9 @@
 // out (zero bytes, tag lines that do not read, repeated names), and `open`
 // says it once a file.
 //
-// Where it lives: `open` in pgn/scan.cpp, `load` and the loaded game in
-// pgn/pgn.cpp, over the lines of the file (pgn/lines.h), the tag section
-// (pgn/tags.h) and the move text (pgn/movetext.h).
+// Where it lives: the database, `load` and the loaded game in pgn/pgn.cpp,
+// `open` in pgn/scan.cpp, over the lines of the file (pgn/lines.h), the tag
+// section (pgn/tags.h) and the move text (pgn/movetext.h).
 
 #include <cstddef>
 #include <cstdint>

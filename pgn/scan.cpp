@@ -17,10 +17,6 @@
 #include "pgn/movetext.h"
 #include "pgn/tags.h"
 
-GAME_RECORD *game_db = nullptr;
-int game_count = 0;
-FILE *pgn_file = nullptr;
-
 static int pgn_board_set;  // a FEN tag of the file set the board during open
 
 int pgn_open_set_board() { return pgn_board_set; }
@@ -225,7 +221,7 @@ int open_pgn(const char *name) {
     if (count == 0) return 0;
 
     // Step 4.
-    if (!pgn_reader_seek(0)) {
+    if (!pgn_reader_seek(pgn_file, 0)) {
         print("%s: cannot read the file again.\n", name);
         pgn_close_database();
         return -1;
