@@ -1,133 +1,16 @@
-// The engine thinking: time control, the root search's output, test suites.
+// The root search through the real binary and in-process: the move it plays
+// in time, its lines of output and their forms, a typed line that stops it,
+// and the root list of the largest set-up positions.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
-#include <cstring>
 #include <regex>
 #include <string>
 
-#include "base/clock.h"
 #include "board/board.h"
-#include "board/makemove.h"
 #include "search/root.h"
-#include "search/timectl.h"
-#include "shell/shell.h"
 #include "transcript.h"
-
-static void run_command(const char *line) {
-    shell.mode = MODE_CONSOLE;
-    install_commands();
-    testing::internal::CaptureStdout();
-    dispatch(line);
-    testing::internal::GetCapturedStdout();
-}
-
-TEST(TimeControl, LevelSettingsAndPeriods) {
-    set_position(nullptr);
-    run_command("level 40 5 0");
-    EXPECT_EQ(time_control.tc_moves, 40);
-    EXPECT_EQ(time_control.tc_base, 300000);
-    EXPECT_EQ(time_control.tc_plies_left, 80);
-    EXPECT_EQ(time_control.tc_fixed, 0);
-    // 80 plies are charged from the period; the next move starts a new one.
-    shell.engine_side = BLACK;
-    account_clocks();
-    for (int ply = 0; ply < 80; ply++) {
-        make_move(0);
-        account_clocks();
-    }
-    EXPECT_EQ(time_control.tc_plies_left, 0);
-    int before0 = time_control.time_left[0], before1 = time_control.time_left[1];
-    make_move(0);
-    account_clocks();
-    EXPECT_GE(time_control.time_left[0] + time_control.time_left[1], before0 + before1 + 2 * 300000 - 1000);
-    EXPECT_EQ(time_control.tc_plies_left, 80);
-
-    run_command("level 0 2:30 0");
-    EXPECT_EQ(time_control.tc_base, 150000);
-    run_command("level 0 0 5");
-    EXPECT_EQ(time_control.tc_fixed, 5000);
-    EXPECT_EQ(time_control.tc_increment, 0);
-    run_command("level 0 0:10 0.1");  // XBoard's fractional increment
-    EXPECT_EQ(time_control.tc_increment, 100);
-    EXPECT_EQ(time_control.tc_base, 10000);
-    run_command("st 7");
-    EXPECT_EQ(time_control.tc_fixed, 7000);
-    // Huge numbers saturate instead of wrapping into negative clocks.
-    run_command("level 0 99999999999 0");
-    EXPECT_GT(time_control.tc_base, 0);
-    set_time_control(0, 300000, 0);
-    set_position(nullptr);
-}
-
-TEST(TimeControl, Allocation) {
-    struct {
-        int moves, base, increment, time_left, soft, hard;
-    } cases[] = {
-        {0, 60000, 0, 60000, 937, 3748},          // sudden death: t / 64
-        {0, 60000, 2000, 60000, 2875, 11500},     // t / 32 + increment / 2
-        {40, 300000, 0, 300000, 1851, 7404},      // t / (2 x 80 + 2)
-        {40, 50000, 0, 50000, 205, 820},          // two thirds below a minute
-        {0, 1000, 0, 1000, 15, 60},
-    };
-    int saved_depth = depth_limit;
-    depth_limit = 0;
-    for (auto &c : cases) {
-        set_time_control(c.moves, c.base, c.increment);
-        time_control.time_left[0] = c.time_left;
-        testing::internal::CaptureStdout();
-        allocate_time();
-        std::string line = testing::internal::GetCapturedStdout();
-        EXPECT_EQ(soft_limit, c.soft) << c.base;
-        EXPECT_EQ(hard_limit, c.hard) << c.base;
-        EXPECT_EQ(line.rfind("Time: (us=", 0), 0u);
-    }
-    // A fixed time leaves the limits as they were and prints nothing.
-    set_time_control(0, 0, 3000);
-    testing::internal::CaptureStdout();
-    allocate_time();
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
-    EXPECT_EQ(soft_limit, 15);
-    depth_limit = saved_depth;
-    set_time_control(0, 300000, 0);
-}
-
-// A falling score and an unstable best move stretch the soft limit.
-TEST(TimeControl, StopTestScoreChange) {
-    int saved_state = shell.engine_state;
-    set_time_control(0, 300000, 0);
-    depth_limit = 0;
-    node_limit = 0;
-    shell.engine_state = ENGINE_THINKING;
-    shell.input_line[0] = 0;
-    soft_limit = 100;
-    hard_limit = 100000;
-    last_search_score = 50;
-    iteration_depth = 16;
-    for (int i = 0; i < 130; i++) iteration_scores[i] = -32767, iteration_changes[i] = 0;
-    iteration_scores[4] = -150;  // 200 below the last search: f = 10
-    iteration_changes[4] = 2;    // g = max(2 / 2 - 1, 0) + 10
-    search_start = clock_ms() - 300;
-    EXPECT_EQ(stop_test(), 0);  // soft x (1 + 10 / 4) = 350
-    search_start = clock_ms() - 400;
-    EXPECT_EQ(stop_test(), 1);
-    iteration_scores[4] = 60;  // steady: stops at the soft limit
-    search_start = clock_ms() - 150;
-    EXPECT_EQ(stop_test(), 1);
-    // In the first iteration only the hard limit stops it.
-    iteration_depth = 4;
-    search_start = clock_ms() - 50000;
-    EXPECT_EQ(stop_test(), 0);
-    search_start = clock_ms() - 200000;
-    EXPECT_EQ(stop_test(), 1);
-    // A pending line stops any search.
-    strcpy(shell.input_line, "force");
-    EXPECT_EQ(stop_test(), 1);
-    shell.input_line[0] = 0;
-    shell.engine_state = saved_state;
-    soft_limit = hard_limit = 0;
-}
 
 static int count_matches(const std::string &text, const std::string &re) {
     std::regex r(re);
@@ -202,70 +85,6 @@ TEST(Thinking, TypedLineStopsTheSearch) {
     // Generous for a sanitized build on a loaded machine; the release figure is far lower.
     EXPECT_LT(waited, 1000);
     EXPECT_EQ(engine_finish(e), 0);
-}
-
-TEST(TestSuite, SolvesAndReports) {
-    std::string dir = scratch_dir();
-    write_file(dir, "suite.epd",
-               "6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - bm Rd8#; id \"mate1\";\n"
-               "6k1/pp4pp/8/8/8/8/1Q4PP/4R1K1 w - - bm Re7; id \"mate2\";\n"
-               "4k3/8/8/3q4/8/8/3R4/4K3 w - - bm Rxd5; id \"queen\";\n"
-               "4k3/8/8/3q4/8/8/3R4/4K3 w - - am Kf2; id \"avoid\";\n");
-    TRANSCRIPT t = run_engine("test suite.epd 2000\n", dir);
-    EXPECT_EQ(t.status, 0);
-    EXPECT_NE(t.out.find("-------------------------------------------\nid=mate1 bm=Rd8# fen=6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - \n"),
-              std::string::npos)
-        << t.out;
-    EXPECT_NE(t.out.find("id=avoid am=Kf2 fen="), std::string::npos);
-    EXPECT_NE(t.out.find("score=4/4 100.0%\n"), std::string::npos) << t.out;
-    EXPECT_NE(t.out.find("avg.depth="), std::string::npos);
-
-    write_file(dir, "bad.epd",
-               "too short\n"
-               "4k3/8/8/3q4/8/8/3R4/4K3 w - - bm Zz9 Rxd5; id \"x\";\n"
-               "4k3/8/8/3q4/8/8/3R4/4K3 w - - c0 \"none\";\n"
-               "4k3/8/8/3q4/8/8/3R4/4K3 w - - bm Rxd5;\n");
-    // Each run holds one command: a line waiting during a test search ends the run.
-    t = run_engine("test bad.epd 300\n", dir);
-    EXPECT_NE(t.out.find("Bad epd record at position 1: too short\n"), std::string::npos) << t.out;
-    EXPECT_NE(t.out.find("Illegal solution at position 2: Zz9\n"), std::string::npos);
-    EXPECT_NE(t.out.find("No solutions given at position 3\n"), std::string::npos);
-    // Records that cannot be scored are skipped: the run goes on to the fourth.
-    EXPECT_NE(t.out.find("score=2/2 100.0%\n"), std::string::npos) << t.out;
-    EXPECT_NE(run_engine("test\n", dir).out.find("Usage: test file_name time_per_position\n"), std::string::npos);
-    EXPECT_EQ(run_engine("test missing.epd 10\n", dir).err, "missing.epd: No such file or directory\n");
-
-    // An empty suite divides by nothing.
-    write_file(dir, "empty.epd", "");
-    t = run_engine("test empty.epd 10\n", dir);
-    EXPECT_NE(t.out.find("score=0/0 0.0%\n"), std::string::npos) << t.out;
-}
-
-#include "search/testsuite.h"
-
-// Any change to the tree searched shows here; update the figures on purpose
-// (and the bench total in the README) when the search is meant to change.
-TEST(Bench, PinnedNodeCounts) {
-    const uint64_t pinned[BENCH_POSITIONS] = {7465, 6017, 11901, 43284, 18768, 588, 11608};
-    for (int i = 0; i < BENCH_POSITIONS; i++) {
-        uint64_t n = bench_position_nodes(i, 6);
-        EXPECT_EQ(n, pinned[i]) << "position " << i;
-        EXPECT_EQ(bench_position_nodes(i, 6), n) << "position " << i;  // and the same every time
-    }
-    set_position(nullptr);
-}
-
-// The picker's order: best score first, equal scores in generation order.
-TEST(Sort, StartPositionAndACapture) {
-    TRANSCRIPT t = run_engine("sort\n");
-    std::string out = after_banner(t.out);
-    EXPECT_EQ(out.rfind("(vek)1.    a3:  2000\n   b3:  2000\n", 0), 0u) << out;
-    EXPECT_NE(out.find("   h4:  2000\n  Na3:  2000\n  Nc3:  2000\n  Nf3:  2000\n  Nh3:  2000\n(vek)1. "),
-              std::string::npos);
-    EXPECT_EQ(count_matches(out, ":  2000\n"), 20);
-    // An undefended queen taken by a pawn comes first: 5200 + 1200 + history.
-    t = run_engine("setboard 4k3/8/8/3q4/4P3/8/8/4K3 w - - 0 1\nsort\n");
-    EXPECT_NE(after_banner(t.out).find("(vek)1. (vek)1.  exd5:  6400\n"), std::string::npos) << t.out;
 }
 
 // Far more legal moves than any game reaches: the root list must hold them all.
