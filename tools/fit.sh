@@ -2,7 +2,7 @@
 # Fits the evaluation's parameter table to the results of the shared engine
 # games and writes the fitted set as `evalparam` lines.
 #
-#   bench/fit.sh [OUT] [vek-fit fit options...]      (default OUT: params/tuned.ini)
+#   tools/fit.sh [OUT] [vek-fit fit options...]      (default OUT: params/tuned.ini)
 #
 # With no options it makes params/tuned.ini again, cell for cell.
 #
@@ -12,31 +12,24 @@
 # SKIP (default 16) on;
 # `vek-fit fit` fits K, then every cell the evaluation reads, holding out the
 # positions of every tenth game. Work files go to ${WORK:-build/fit}.
-# POSITIONS_ONLY=1 stops after the positions (for bench/fit-labels.sh).
+# POSITIONS_ONLY=1 stops after the positions (for tools/fit-labels.sh).
 #
 # Takes under five minutes (274 s on three workers: a minute of extraction,
 # three rounds of fitting); work files 23 MB. Needs Debian's pgn-extract
 # (installed when missing), the shared data and three cores.
 set -euo pipefail
+. "$(dirname "${BASH_SOURCE[0]}")/../bench/prelude.sh"
 
-root=$(cd "$(dirname "$0")/.." && pwd)
+root=$VEK_ROOT
 out=${1:-$root/params/tuned.ini}
 shift || true
 skip=${SKIP:-16}
 work=${WORK:-$root/build/fit}
-data=${VEK_DATA:-}
-for d in "$root/../shared/data" "$root/../../shared/data"; do
-    [ -z "$data" ] && [ -f "$d/engine-games.pgn" ] && data=$d
-done
-[ -n "$data" ] || { echo "shared data not found: set VEK_DATA" >&2; exit 1; }
+data=$(bench_data engine-games.pgn)
 
-command -v pgn-extract >/dev/null || [ -x /usr/games/pgn-extract ] ||
-    apt-get install -y pgn-extract >/dev/null || { apt-get update >/dev/null && apt-get install -y pgn-extract >/dev/null; }
-export PATH=$PATH:/usr/games
-
-cmake -S "$root" -B "$root/build/release" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$root/build/release" -j 4 --target vek-fit >/dev/null
-fit=$root/build/release/tools/vek-fit
+bench_need pgn-extract
+bench_build vek-fit
+fit=$VEK_RELEASE/tools/vek-fit
 
 mkdir -p "$work"
 # One game a line: "WHITE|BLACK|moves... result", the players from the tags.
@@ -46,10 +39,10 @@ for f in engine-games games; do
     pgn-extract -Wuci -w1000000 -s "$data/$f.pgn" | awk "$names" >"$work/$f.uci"
 done
 # Extra games (EXTRA_PGN, space-separated files, plain or gzip), by default
-# bench/fit-games.pgn.gz: VEK's own games from the screening matches of the
+# tools/fit-games.pgn.gz: VEK's own games from the screening matches of the
 # fit, with player names that say which parameter set played.
 extra=()
-for f in ${EXTRA_PGN-$root/bench/fit-games.pgn.gz}; do
+for f in ${EXTRA_PGN-$root/tools/fit-games.pgn.gz}; do
     n=$work/extra-${#extra[@]}.uci
     case $f in *.gz) zcat "$f" ;; *) cat "$f" ;; esac | pgn-extract -Wuci -w1000000 -s | awk "$names" >"$n"
     extra+=("$n")

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Labels fit positions with a UCI engine's score.
 
-    bench/label.py IN OUT [--engine PATH] [--nodes N] [--every K] [--workers W]
+    tools/label.py IN OUT [--engine PATH] [--nodes N] [--every K] [--workers W]
 
 IN holds the positions of `vek-fit extract` (fen|result|game|white|black);
 every K-th line (default 4) is searched by the engine to N nodes (default
@@ -11,7 +11,7 @@ a sixth field: centipawns from White's side, a mate as +-10000. Lines keep
 their order; W engines (default 2) share the work.
 Takes about 25 ms a position per engine at 10,000 nodes: 246,225
 positions in 27 minutes with four. Needs python3 and a UCI engine
-(bench/fit-labels.sh installs Debian's stockfish).
+(tools/fit-labels.sh installs Debian's stockfish).
 """
 import argparse
 import subprocess

@@ -26,7 +26,7 @@
 // where fault names what went wrong (none, illegal-move, time-forfeit, crash,
 // no-answer, refused-move) and whose it was.
 // One game at a time, as long as the game; needs nothing beyond the engine's
-// library. bench/matches/match.sh runs one per game.
+// library. bench/match.sh runs one per game.
 //
 // At a fixed depth and without --movetime no clock is kept: the engines get
 // no time, so the same engines from the same opening play the same game

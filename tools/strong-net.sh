@@ -2,10 +2,10 @@
 # Makes params/strong-net.ini, the strong set with the evaluation network, and
 # replays the matches that measured it.
 #
-#   bench/strong-net.sh make [OUT]        write the set (default OUT: params/strong-net.ini)
-#   bench/strong-net.sh screen [N]        the screening matches of search rows with the
+#   tools/strong-net.sh make [OUT]        write the set (default OUT: params/strong-net.ini)
+#   tools/strong-net.sh screen [N]        the screening matches of search rows with the
 #                                         network (5 s + 0.05 s, N games each, 300)
-#   bench/strong-net.sh confirm [N] [WHO] the matches at 10 s + 0.1 s, 16 MB table, N games
+#   tools/strong-net.sh confirm [N] [WHO] the matches at 10 s + 0.1 s, 16 MB table, N games
 #                                         each (200) against WHO (default: the strong set,
 #                                         phalanx, gnuchess, glaurung on one thread, toga2)
 #
@@ -15,8 +15,9 @@
 # beside the set (NET, default vek.vekn). JOBS sets the games played at a
 # time (default 2).
 set -euo pipefail
+. "$(dirname "${BASH_SOURCE[0]}")/../bench/prelude.sh"
 
-root=$(cd "$(dirname "$0")/.." && pwd)
+root=$VEK_ROOT
 jobs=${JOBS:-2}
 net=${NET:-vek.vekn}
 
@@ -81,7 +82,8 @@ confirm)
     # glaurung takes seven threads unless told otherwise.
     printf '#!/bin/sh\n{ printf "setoption name Threads value 1\\n"; exec cat; } | exec /usr/games/glaurung\n' >"$s/glaurung1"
     chmod +x "$s/glaurung1"
-    command -v glaurung >/dev/null 2>&1 || [ -x /usr/games/glaurung ] || apt-get install -y glaurung toga2 >/dev/null
+    bench_need glaurung
+    bench_need toga2
     opponents=("$@")
     [ ${#opponents[@]} -gt 0 ] || opponents=(vek:"$s/strong-16M.ini" phalanx gnuchess uci:"$s/glaurung1" uci:/usr/games/toga2)
     for opponent in "${opponents[@]}"; do

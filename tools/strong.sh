@@ -2,12 +2,12 @@
 # Makes params/strong.ini, the strong parameter set, and replays the matches
 # that chose and measured it.
 #
-#   bench/strong.sh make [OUT]      write the set (default OUT: params/strong.ini)
-#   bench/strong.sh screen          the screening matches (2 s + 0.05 s a game; the later rows 5 s + 0.05 s)
-#   bench/strong.sh confirm [N]     the matches at 10 s + 0.1 s, N games each (200)
+#   tools/strong.sh make [OUT]      write the set (default OUT: params/strong.ini)
+#   tools/strong.sh screen          the screening matches (2 s + 0.05 s a game; the later rows 5 s + 0.05 s)
+#   tools/strong.sh confirm [N]     the matches at 10 s + 0.1 s, N games each (200)
 #
 # The set is a fitted evaluation (EVAL=FILE, default params/tuned.ini; the
-# shipped set's comes from bench/fit-labels.sh, which calls this with its own)
+# shipped set's comes from tools/fit-labels.sh, which calls this with its own)
 # with the search rows switched on at the values that won their screening
 # matches, `evalparam` lines only (so that the `Parameter File` option takes
 # it too). The matches play it with a 16 MB transposition table
@@ -20,8 +20,9 @@
 # JOBS=2; `confirm` 600 games at 10 s + 0.1 s, about two and a half hours. Needs what
 # bench/match.sh needs (phalanx, gnuchess from Debian) and the shared data.
 set -euo pipefail
+. "$(dirname "${BASH_SOURCE[0]}")/../bench/prelude.sh"
 
-root=$(cd "$(dirname "$0")/.." && pwd)
+root=$VEK_ROOT
 eval_file=${EVAL:-$root/params/tuned.ini}
 jobs=${JOBS:-2}
 
@@ -47,9 +48,8 @@ search_rows() {
 defaults=$root/build/strong/defaults.ini
 make_defaults() {
     mkdir -p "$root/build/strong"
-    cmake -S "$root" -B "$root/build/release" -DCMAKE_BUILD_TYPE=Release >/dev/null
-    cmake --build "$root/build/release" -j 2 --target vek-fit >/dev/null
-    "$root/build/release/tools/vek-fit" defaults "$defaults"
+    bench_build vek-fit
+    "$VEK_RELEASE/tools/vek-fit" defaults "$defaults"
 }
 
 # Row n of the evaluation file, or its built-in value.

@@ -2,7 +2,7 @@
 # The engine's network scores against an outside reference of the file's
 # arithmetic, position by position.
 #
-#   bench/network-agree.sh NET.vekn [REFERENCE] [COUNT]
+#   bench/agreement/network-agree.sh NET.vekn [REFERENCE] [COUNT]
 #
 # REFERENCE (default tools/net-ref.py) reads FENs on standard input and prints
 # "SCORE FEN" a line. COUNT positions (default 300) are taken every 97th from the
@@ -10,18 +10,15 @@
 # beyond the engine's +-10000 limit compared at the limit. Prints the number
 # that agree and every one that does not.
 set -euo pipefail
+. "$(dirname "${BASH_SOURCE[0]}")/../prelude.sh"
 
-root=$(cd "$(dirname "$0")/.." && pwd)
-net=$(realpath "${1:?usage: bench/network-agree.sh NET.vekn [REFERENCE] [COUNT]}")
-ref=${2:-$root/tools/net-ref.py}
+net=$(realpath "${1:?usage: bench/agreement/network-agree.sh NET.vekn [REFERENCE] [COUNT]}")
+ref=${2:-$VEK_ROOT/tools/net-ref.py}
 count=${3:-300}
-data=${VEK_DATA:-$root/../shared/data}
-build="$root/build/release"
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" --target vek -j "$(nproc 2>/dev/null || echo 2)" >/dev/null
+data=$(bench_data selfplay)
+vek=$(bench_engine)
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+bench_scratch work
 shard=$(ls "$data"/selfplay/selfplay-*.txt.xz | tail -1)
 # The reader stops early: xz's broken pipe is no failure.
 { xz -dc "$shard" || true; } | awk -F' [|] ' -v count="$count" 'NR % 97 == 1 {print $1; if (++n >= count) exit}' >"$work/fens"
@@ -31,7 +28,7 @@ shard=$(ls "$data"/selfplay/selfplay-*.txt.xz | tail -1)
     echo "evalfile $net"
     while read -r fen; do printf 'setboard %s\neval\n' "$fen"; done <"$work/fens"
     echo exit
-} | (cd "$work" && "$build/vek") | grep -E '^[+-]?[0-9]+\.[0-9]+$|^\(vek\)[0-9.]+ [+-]?[0-9]+\.[0-9]+$' |
+} | (cd "$work" && "$vek") | grep -E '^[+-]?[0-9]+\.[0-9]+$|^\(vek\)[0-9.]+ [+-]?[0-9]+\.[0-9]+$' |
     sed 's/^(vek)[0-9.]* //' | awk '{printf "%d\n", ($1 < 0 ? $1 * 100 - 0.5 : $1 * 100 + 0.5)}' >"$work/engine"
 
 paste -d' ' "$work/ref" "$work/engine" "$work/fens" | awk -v limit=10000 '

@@ -3,18 +3,15 @@
 # depth of the table, through VEK's console. Prints each count against the
 # expected one and exits with status 1 if any differs.
 #
-#   bench/perft-deep.sh [max_depth]    (default: every depth of the table)
+#   bench/agreement/perft-deep.sh [max_depth]    (default: every depth of the table)
 #
 # Takes about 7 seconds for the whole table; needs cmake and g++ only.
 set -euo pipefail
+. "$(dirname "${BASH_SOURCE[0]}")/../prelude.sh"
 
 MAX=${1:-6}
-ROOT=$(cd "$(dirname "$0")/.." && pwd)
-cd "$ROOT"
-make build >/dev/null
-VEK="$ROOT/build/release/vek"
-WORK=$(mktemp -d)
-trap 'rm -rf "$WORK"' EXIT
+VEK=$(bench_engine)
+bench_scratch WORK
 
 # name|fen|counts by depth from 1
 TABLE='start|rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1|20 400 8902 197281 4865609 119060324

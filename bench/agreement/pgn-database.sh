@@ -2,7 +2,7 @@
 # VEK's game database beside Debian's pgn-extract: the same games found, the
 # same tags kept, and the time each takes.
 #
-#   bench/pgn-database.sh [repeats]
+#   bench/agreement/pgn-database.sh [repeats]
 #
 # 1. Searches. Over engine-games.pgn (in $VEK_DATA, else ../shared/data beside
 #    the project), every `find` below must select the same games as
@@ -16,7 +16,7 @@
 #    saved games, and what it writes of both (tags and moves, comments left
 #    out) must be the same.
 # 3. Speed, on a file of about 100,000 games (the corpus `repeats` times,
-#    default 226, as bench/pgn.sh builds it): VEK's `list` of 20 games in the
+#    default 226, as bench/speed/pgn.sh builds it): VEK's `list` of 20 games in the
 #    middle, a `find` by player and a `find` by result, each at the console of
 #    a VEK that has the file open, beside pgn-extract --selectonly, -Tp and -Tr
 #    on the same file.
@@ -25,34 +25,21 @@
 # Takes about 15 seconds; needs Debian's pgn-extract (installed when
 # missing) and the shared engine games.
 set -euo pipefail
+. "$(dirname "${BASH_SOURCE[0]}")/../prelude.sh"
 
-ROOT=$(cd "$(dirname "$0")/.." && pwd)
+ROOT=$VEK_ROOT
 REPEATS=${1:-226}
-DATA=${VEK_DATA:-$ROOT/../shared/data}
+DATA=$(bench_data engine-games.pgn)
 PGN_EXTRACT=/usr/games/pgn-extract
 CORPUS="$ROOT/tests/data/games.pgn"
 ENGINE_GAMES="$DATA/engine-games.pgn"
 
-if [ ! -r "$ENGINE_GAMES" ]; then
-    echo "no $ENGINE_GAMES: set VEK_DATA to the folder that holds engine-games.pgn" >&2
-    exit 1
-fi
+VEK=$(bench_engine)
+bench_need "$PGN_EXTRACT" pgn-extract
 
-cd "$ROOT"
-make build >/dev/null
-VEK="$ROOT/build/release/vek"
-
-if [ ! -x "$PGN_EXTRACT" ]; then
-    apt-get update >/dev/null && apt-get install -y pgn-extract >/dev/null
-fi
-
-WORK=$(mktemp -d)
+bench_scratch WORK
 VEK_PID=""
-cleanup() {
-    [ -n "$VEK_PID" ] && kill "$VEK_PID" 2>/dev/null || true
-    rm -rf "$WORK"
-}
-trap cleanup EXIT
+bench_on_exit '[ -z "$VEK_PID" ] || kill "$VEK_PID" 2>/dev/null'
 cd "$WORK"
 failures=0
 

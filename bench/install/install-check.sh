@@ -4,15 +4,15 @@
 # man, and runs the installed binary's arguments with their exit statuses
 # (bench included, about half a minute), then uninstalls.
 #
-#   bench/install-check.sh
+#   bench/install/install-check.sh
 #
 # Takes about 12 seconds; needs cmake, g++, git, and groff and man
 # (groff-base, man-db) for the page's checks (skipped without them).
 set -euo pipefail
+. "$(dirname "${BASH_SOURCE[0]}")/../prelude.sh"
 
-ROOT=$(cd "$(dirname "$0")/.." && pwd)
-WORK=$(mktemp -d)
-trap 'rm -rf "$WORK"' EXIT
+ROOT=$VEK_ROOT
+bench_scratch WORK
 
 git clone -q "$ROOT" "$WORK/src"
 cd "$WORK/src"

@@ -4,12 +4,12 @@
 # library and reads the tables that `SyzygyPath` names: the figure is the
 # `tbhits` of its last `info` line in a five-piece ending (nonzero).
 #
-#   bench/tables-copied.sh        about 30 s with a fresh release build
+#   bench/install/tables-copied.sh        about 30 s with a fresh release build
 set -euo pipefail
+. "$(dirname "${BASH_SOURCE[0]}")/../prelude.sh"
 
-root=$(cd "$(dirname "$0")/.." && pwd)
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+root=$VEK_ROOT
+bench_scratch work
 mkdir -p "$work/a" "$work/b"
 make -C "$root" --no-print-directory build EXE="$work/a/vek" >/dev/null
 cp "$work/a/vek" "$work/b/"

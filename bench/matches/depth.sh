@@ -2,7 +2,7 @@
 # Search depth and speed of each VEK in a match played with POST=1:
 #
 #   POST=1 bench/match.sh -o DIR ... A B      (xboard engines, thinking shown)
-#   bench/depth.sh DIR
+#   bench/matches/depth.sh DIR
 #
 # For every move an engine made, its last thinking line before the move gives
 # the depth finished, the time and the nodes. Prints per engine (A, B) the
@@ -11,7 +11,7 @@
 #
 # Takes a second for a 400-game match directory; needs awk and sort only.
 set -euo pipefail
-dir=${1:?usage: bench/depth.sh MATCH_DIR}
+dir=${1:?usage: bench/matches/depth.sh MATCH_DIR}
 for who in A B; do
     name=$(cat "$dir/engine-$(echo $who | tr AB ab)")
     for r in "$dir"/results/*.txt; do

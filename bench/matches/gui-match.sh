@@ -41,7 +41,7 @@
 #
 # The games take minutes, so this is a benchmark, not part of `make test`.
 #
-# Usage: bench/gui-match.sh [options]
+# Usage: bench/matches/gui-match.sh [options]
 #   -g N      games per run, colours alternating (default 4)
 #   -t TC     XBoard time control, minutes[:seconds] for the game (default 0:10)
 #   -i SEC    increment per move in seconds (default 0.1)
@@ -62,6 +62,7 @@
 # polyglot and fairymax (installed when missing).
 
 set -u
+. "$(dirname "${BASH_SOURCE[0]}")/../prelude.sh"
 
 GAMES=4
 TC=0:10
@@ -91,13 +92,11 @@ done
 case $GAMES in ''|*[!0-9]*|0) echo "gui-match: -g wants a positive number" >&2; exit 2 ;; esac
 [ -n "$RUN_TIMEOUT" ] || RUN_TIMEOUT=$((GAMES * 120 + 60))
 
-REPO=$(cd "$(dirname "$0")/.." && pwd)
+REPO=$VEK_ROOT
 XBOARD=/usr/games/xboard
 # The tables runs: the shared Syzygy tables, and a five-piece ending to start from.
 TABLES=${VEK_TABLES:-}
-for d in "$(cd "$(dirname "$0")/.." && pwd)/../shared/data/syzygy" "$(cd "$(dirname "$0")/.." && pwd)/../../shared/data/syzygy"; do
-    [ -z "$TABLES" ] && [ -f "$d/KRvK.rtbw" ] && TABLES=$(cd "$d" && pwd)
-done
+if [ -z "$TABLES" ] && data=$(bench_data syzygy/KRvK.rtbw 2>/dev/null); then TABLES=$data/syzygy; fi
 TABLES_FEN="8/8/8/4k3/8/1r6/1P6/KR6 w - - 0 1"
 FAIRYMAX=/usr/games/fairymax
 POLYGLOT=/usr/games/polyglot
@@ -117,11 +116,7 @@ install_missing() {
     command -v xdotool >/dev/null 2>&1 || need+=(xdotool)
     [ ${#need[@]} -eq 0 ] && return 0
     log "installing ${need[*]}"
-    local sudo=
-    [ "$(id -u)" -eq 0 ] || sudo=sudo
-    $sudo apt-get update -qq &&
-        DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${need[@]}" >/dev/null ||
-        { log "apt-get install ${need[*]} failed"; exit 2; }
+    bench_install "${need[@]}" || { log "apt-get install ${need[*]} failed"; exit 2; }
 }
 
 install_missing
@@ -145,13 +140,12 @@ cleanup() {
         XVFB_PID=
     fi
 }
-trap 'cleanup; exit 130' INT TERM HUP
-trap cleanup EXIT
+bench_on_exit cleanup
 
 # A copy of the engine for this run, so that a rebuild meanwhile cannot change it.
 if [ -z "$VEK_BIN" ]; then
     log "building the engine (make build)"
-    make -C "$REPO" build >"$SCRATCH/build.log" 2>&1 || { log "make build failed, see $SCRATCH/build.log"; exit 2; }
+    bench_build vek 2>"$SCRATCH/build.log" || { log "make build failed, see $SCRATCH/build.log"; exit 2; }
     VEK_BIN=$REPO/build/release/vek
 fi
 [ -x "$VEK_BIN" ] || { log "no engine binary at $VEK_BIN"; exit 2; }

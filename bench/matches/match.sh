@@ -2,7 +2,9 @@
 # Plays a match between two engines and reports the score, the Elo difference
 # with its error bar and every fault.
 #
-#   bench/match.sh [-n GAMES] [-j PARALLEL] [-t TC] [-o DIR] [-s SEED] [-b BOOK] ENGINE_A ENGINE_B
+#   bench/match.sh [-n GAMES] [-j PARALLEL] [-t TC | -d DEPTH] [-o DIR] [-s SEED] [-b BOOK] ENGINE_A ENGINE_B
+#
+# (bench/match.sh hands its arguments to this script, bench/matches/match.sh.)
 #
 # ENGINE is one of
 #   vek               VEK with its built-in weights
@@ -12,9 +14,11 @@
 #   gnuchess          Debian's GNU Chess over UCI
 #   xboard:CMD, uci:CMD  any other engine
 # Defaults: 400 games, 8 at a time, 10+0.1 (seconds per game + per move).
+# -d DEPTH plays every move at that fixed depth instead, without clocks: the
+# same engines then play the same games (bench/agreement/same-games.sh).
 # VEK_BINARY=PATH plays that build of VEK (e.g. a copy kept while the tree is
 # rebuilt) instead of building build/release/vek. POST=1 has xboard engines
-# show their thinking and keeps every game's traffic (for bench/depth.sh).
+# show their thinking and keeps every game's traffic (for bench/matches/depth.sh).
 #
 # Openings are the first 8 plies of the games of shared/data/engine-games.pgn
 # (989 balanced openings), shuffled by SEED; each is played twice with the
@@ -25,6 +29,7 @@
 # of its own. Results, PGN and the referee's lines stay in DIR
 # (default build/matches/<date>-<A>-<B>); the summary is printed at the end and
 # can be printed again for a running match with `bench/match.sh -r DIR`.
+# KEEP=1 keeps every game's traffic and engine folders, faulty or not.
 # Stopping the script (Ctrl-C, kill) stops the games in flight and their
 # engines, and prints the summary of the games played.
 #
@@ -33,19 +38,22 @@
 # Needs the shared engine games, cmake and g++ (VEK and its referee are
 # built), and the Debian engine it names (installed when missing).
 set -euo pipefail
+. "$(dirname "${BASH_SOURCE[0]}")/../prelude.sh"
 
-root=$(cd "$(dirname "$0")/.." && pwd)
-games=400 parallel=8 tc=10+0.1 out= seed=1 report_only= book=
-while getopts "n:j:t:o:s:r:b:" opt; do
+root=$VEK_ROOT
+usage() { sed -n '2,34p' "$0"; }
+games=400 parallel=8 tc=10+0.1 depth= out= seed=1 report_only= book=
+while getopts "n:j:t:d:o:s:r:b:" opt; do
     case $opt in
     n) games=$OPTARG ;;
     j) parallel=$OPTARG ;;
     t) tc=$OPTARG ;;
+    d) depth=$OPTARG ;;
     o) out=$OPTARG ;;
     s) seed=$OPTARG ;;
     r) report_only=$OPTARG ;;
     b) book=$(cd "$(dirname "$OPTARG")" && pwd)/$(basename "$OPTARG") ;;
-    *) sed -n '2,27p' "$0"; exit 2 ;;
+    *) usage; exit 2 ;;
     esac
 done
 shift $((OPTIND - 1))
@@ -88,32 +96,23 @@ if [ -n "$report_only" ]; then
     summary "$report_only"
     exit 0
 fi
-[ $# -eq 2 ] || { sed -n '2,27p' "$0"; exit 2; }
+[ $# -eq 2 ] || { usage; exit 2; }
+case $depth in '' | [1-9] | [1-5][0-9] | 6[0-3]) ;; *) echo "-d wants a depth from 1 to 63, not $depth" >&2; exit 2 ;; esac
 [ -z "$book" ] || [ -f "$book" ] || { echo "no book $book" >&2; exit 2; }
 a=$1 b=$2
 
-referee=$root/build/release/tools/vek-referee
-vek=${VEK_BINARY:-$root/build/release/vek}
-cmake -S "$root" -B "$root/build/release" -DCMAKE_BUILD_TYPE=Release >/dev/null
-if [ -n "${VEK_BINARY:-}" ]; then
-    [ -x "$vek" ] || { echo "no program $vek" >&2; exit 2; }
-    cmake --build "$root/build/release" -j 4 --target vek-referee >/dev/null
-else
-    cmake --build "$root/build/release" -j 4 --target vek vek-referee >/dev/null
-fi
+referee=$VEK_RELEASE/tools/vek-referee
+# A copy kept aside needs the referee alone; else the engine is built too.
+vek=$(bench_engine)
+bench_build vek-referee
 
-need_package() {
-    command -v "$1" >/dev/null 2>&1 || [ -x "/usr/games/$1" ] && return 0
-    apt-get install -y "$2" >/dev/null 2>&1 || { apt-get update >/dev/null && apt-get install -y "$2" >/dev/null; }
-}
 for e in "$a" "$b"; do
     case $e in
-    phalanx) need_package phalanx phalanx ;;
-    gnuchess) need_package gnuchess gnuchess ;;
+    phalanx) bench_need phalanx ;;
+    gnuchess) bench_need gnuchess ;;
     esac
 done
-need_package pgn-extract pgn-extract
-export PATH=$PATH:/usr/games
+bench_need pgn-extract
 
 name_of() { echo "$1" | sed 's|^vek:.*/|vek:|; s|[^A-Za-z0-9_.:+-]|_|g'; }
 [ -n "$out" ] || out=$root/build/matches/$(date +%Y%m%d-%H%M%S)-$(name_of "$a")-vs-$(name_of "$b")
@@ -122,12 +121,7 @@ out=$(cd "$out" && pwd)
 echo "$(name_of "$a")" >"$out/engine-a"
 echo "$(name_of "$b")" >"$out/engine-b"
 
-# The shared data sits beside the repository (or beside the worktrees' folder).
-data=${VEK_DATA:-}
-for d in "$root/../shared/data" "$root/../../shared/data"; do
-    [ -z "$data" ] && [ -f "$d/engine-games.pgn" ] && data=$d
-done
-[ -n "$data" ] || { echo "engine-games.pgn not found: set VEK_DATA to the shared data folder" >&2; exit 1; }
+data=$(bench_data engine-games.pgn)
 
 # The openings: 8 plies of each game, each distinct one once, shuffled by the
 # seed; OPENINGS=FILE plays the move lists of FILE (one a line, coordinate
@@ -182,7 +176,7 @@ play_one() {  # game number 1..games: pairs share an opening, A has White in odd
     line=$("$referee" --white "$(engine_command "$white")" --wproto "$(engine_protocol "$white")" --wdir "$g/w" \
         --black "$(engine_command "$black")" --bproto "$(engine_protocol "$black")" --bdir "$g/b" \
         --wname "$(name_of "$white")" --bname "$(name_of "$black")" \
-        --tc "$tc" --opening "$opening" --round "$i" --event "$(name_of "$a") vs $(name_of "$b")" \
+        ${depth:+--depth "$depth"} --tc "$tc" --opening "$opening" --round "$i" --event "$(name_of "$a") vs $(name_of "$b")" \
         --pgn "$g/game.pgn" --log "$g/traffic.log" ${POST:+--post})
     [ -n "$line" ] || line="result * plies 0 fault referee-failed reason the referee failed"
     # Keep the traffic and the engines' files of a faulty game only. The
@@ -191,14 +185,14 @@ play_one() {  # game number 1..games: pairs share an opening, A has White in odd
     set -f
     set -- $line
     set +f
-    if [ "$6" = none ]; then rm -rf "$g/w" "$g/b"; [ -n "${POST:-}" ] || rm -f "$g/traffic.log"; fi
+    if [ "$6" = none ] && [ -z "${KEEP:-}" ]; then rm -rf "$g/w" "$g/b"; [ -n "${POST:-}" ] || rm -f "$g/traffic.log"; fi
     echo "$i $wl $2 $4 $6 ${line#* reason }" >"$out/results/$i.tmp"
     mv "$out/results/$i.tmp" "$out/results/$i.txt"
 }
 export -f play_one engine_command engine_protocol engine_setup name_of
-export out a b tc openings referee vek book POST
+export out a b tc depth openings referee vek book POST KEEP
 
-echo "match $(name_of "$a") vs $(name_of "$b"): $games games at $tc, $parallel at a time, in $out"
+echo "match $(name_of "$a") vs $(name_of "$b"): $games games at ${depth:+depth }${depth:-$tc}, $parallel at a time, in $out"
 # Stopping the match (a signal to this script) stops the games in flight: every
 # process under the script is asked to end, and each referee takes its engines
 # down with it. Unfinished games stay without a result.

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Replays VEK's won-looking threefold draws with the table it had in play.
 
-    bench/repetition_replay.py [--jobs N] [--movetime MS] [--before K] [--margin CP]
+    bench/matches/repetition_replay.py [--jobs N] [--movetime MS] [--before K] [--margin CP]
                                [--depth D] [--stockfish PATH] [--scores FILE]
                                ENGINE INI PGN...
 

@@ -2,17 +2,17 @@
 # Threefold repetitions in VEK's games: a gauntlet that makes them, and a
 # replay of those VEK drew from a won-looking position, with the table it had.
 #
-#   bench/repetitions.sh gauntlet [N] [OUT]   N games (80) against each of glaurung (one
+#   bench/matches/repetitions.sh gauntlet [N] [OUT]   N games (80) against each of glaurung (one
 #                                             thread), toga2, gnuchess (UCI) and Ethereal
 #                                             (no tables) at 10 s + 0.1 s, into OUT
 #                                             (build/repetitions)
-#   bench/repetitions.sh replay BINARY SET [OUT]
+#   bench/matches/repetitions.sh replay BINARY SET [OUT]
 #                                             the gauntlet's threefold draws where Stockfish
 #                                             (depth 16) has VEK above +150 cp at its deciding
 #                                             move, each replayed by BINARY with SET as its
 #                                             VEK.ini (and a 16 MB table) after its eight
 #                                             previous moves of the game, 300 ms each
-#                                             (bench/repetition_replay.py)
+#                                             (bench/matches/repetition_replay.py)
 #
 # The gauntlet plays SET (default params/strong-net.ini) with a 16 MB table,
 # VEK_BINARY if set (a build kept aside) else build/release/vek; JOBS games
@@ -25,15 +25,10 @@
 # glaurung, toga2, ethereal-chess and stockfish from Debian (installed when
 # missing), python3.
 set -euo pipefail
+. "$(dirname "${BASH_SOURCE[0]}")/../prelude.sh"
 
-root=$(cd "$(dirname "$0")/.." && pwd)
+root=$VEK_ROOT
 jobs=${JOBS:-2}
-export PATH=$PATH:/usr/games
-
-need() {  # command package
-    command -v "$1" >/dev/null 2>&1 && return 0
-    apt-get install -y "$2" >/dev/null 2>&1 || { apt-get update >/dev/null && apt-get install -y "$2" >/dev/null; }
-}
 
 # A set as the matches play it: the network it names beside it, a 16 MB table.
 play_set() {  # set, dir -> prints the copy's path
@@ -49,10 +44,10 @@ case ${1:-} in
 gauntlet)
     n=${2:-80}
     out=${3:-$root/build/repetitions}
-    need glaurung glaurung
-    need toga2 toga2
-    need ethereal-chess ethereal-chess
-    need gnuchess gnuchess
+    bench_need glaurung
+    bench_need toga2
+    bench_need ethereal-chess
+    bench_need gnuchess
     set=$(play_set "${SET:-$root/params/strong-net.ini}" "$out")
     # glaurung takes seven threads unless told otherwise.
     printf '#!/bin/sh\n{ printf "setoption name Threads value 1\\n"; exec cat; } | exec glaurung\n' >"$out/glaurung1"
@@ -60,7 +55,7 @@ gauntlet)
     s=1
     for opponent in uci:"$out/glaurung1" uci:toga2 gnuchess uci:ethereal-chess; do
         name=$(basename "${opponent#*:}")
-        "$root/bench/match.sh" -n "$n" -j "$jobs" -t 10+0.1 -s "$s" -o "$out/vs-$name" vek:"$set" "$opponent" </dev/null
+        "$VEK_BENCH/match.sh" -n "$n" -j "$jobs" -t 10+0.1 -s "$s" -o "$out/vs-$name" vek:"$set" "$opponent" </dev/null
         s=$((s + 1))
     done
     ;;
@@ -68,13 +63,13 @@ replay)
     [ $# -ge 3 ] || { sed -n '2,27p' "$0"; exit 2; }
     binary=$2
     out=${4:-$root/build/repetitions}
-    need stockfish stockfish
-    need pgn-extract pgn-extract
+    bench_need stockfish
+    bench_need pgn-extract
     set=$(play_set "$3" "$out/replay-$(basename "$binary")")
     pgns=()
     for d in "$out"/*/; do [ -f "$d/games.pgn" ] && pgns+=("$d/games.pgn"); done
     [ ${#pgns[@]} -gt 0 ] || { echo "no games in $out: play the gauntlet first" >&2; exit 1; }
-    python3 "$root/bench/repetition_replay.py" --jobs "$jobs" --scores "$out/stockfish.json" "$binary" "$set" "${pgns[@]}"
+    python3 "$VEK_BENCH/matches/repetition_replay.py" --jobs "$jobs" --scores "$out/stockfish.json" "$binary" "$set" "${pgns[@]}"
     ;;
 *)
     sed -n '2,27p' "$0"

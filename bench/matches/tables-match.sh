@@ -2,7 +2,7 @@
 # A match of VEK with its endgame tables against VEK without them, from
 # positions of real games that have come down to few pieces.
 #
-#   bench/tables-match.sh [-n GAMES] [-j PARALLEL] [-t TC] [-p PIECES] [-e] [-o DIR]
+#   bench/matches/tables-match.sh [-n GAMES] [-j PARALLEL] [-t TC] [-p PIECES] [-e] [-o DIR]
 #
 # Both sides are the strong configuration (params/strong.ini and a 16 MB
 # table). The side with tables is build/release/vek as it starts (the build
@@ -14,8 +14,9 @@
 # the same material (pawn 1, knight and bishop 3, rook 5, queen 9), which
 # decide less in advance. Defaults: 200 games, 4 at a time, 10+0.1.
 set -euo pipefail
+. "$(dirname "${BASH_SOURCE[0]}")/../prelude.sh"
 
-root=$(cd "$(dirname "$0")/.." && pwd)
+root=$VEK_ROOT
 games=200 parallel=4 tc=10+0.1 pieces=8 out= equal=0
 while getopts "n:j:t:p:eo:" opt; do
     case $opt in
@@ -28,14 +29,10 @@ while getopts "n:j:t:p:eo:" opt; do
     *) sed -n '2,16p' "$0"; exit 2 ;;
     esac
 done
-data=${VEK_DATA:-}
-for d in "$root/../shared/data" "$root/../../shared/data"; do
-    [ -z "$data" ] && [ -f "$d/engine-games.pgn" ] && data=$d
-done
-[ -n "$data" ] || { echo "engine-games.pgn not found: set VEK_DATA to the shared data folder" >&2; exit 1; }
+data=$(bench_data engine-games.pgn)
 
-cmake -S "$root" -B "$root/build/release" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$root/build/release" -j 4 --target vek vek-referee >/dev/null
+bench_build vek vek-referee
+bench_need pgn-extract
 [ -f "$root/build/release/egbb/vekegbb.so" ] || { echo "no endgame-table library in build/release/egbb" >&2; exit 1; }
 [ -n "$out" ] || out=$root/build/matches/$(date +%Y%m%d-%H%M%S)-tables-vs-none
 mkdir -p "$out/none"
@@ -55,7 +52,6 @@ if printf 'exit\n' | (cd "$out/none" && ./vek) | grep -q "EgbbProbe loaded"; the
     exit 1
 fi
 
-export PATH=$PATH:/usr/games
 pgn-extract -Wuci --fencomments --notags -w100000000 "$data/engine-games.pgn" 2>/dev/null |
     awk -v most="$pieces" -v equal="$equal" '
         # Moves and FEN comments alternate; cut each game at its first
@@ -85,5 +81,5 @@ pgn-extract -Wuci --fencomments --notags -w100000000 "$data/engine-games.pgn" 2>
             }
         }' >"$out/openings.txt"
 echo "$(wc -l <"$out/openings.txt") openings at $pieces pieces or fewer$([ "$equal" = 1 ] && echo ", material equal")"
-OPENINGS=$out/openings.txt "$root/bench/match.sh" -n "$games" -j "$parallel" -t "$tc" -o "$out/match" \
+OPENINGS=$out/openings.txt "$VEK_BENCH/match.sh" -n "$games" -j "$parallel" -t "$tc" -o "$out/match" \
     "vek:$out/strong16.ini" "xboard:$out/none/run.sh"

@@ -2,9 +2,9 @@
 # Plays endgame-table positions out against stockfish, both sides with the
 # same Syzygy tables, a fixed time a move, and counts what VEK kept.
 #
-#   bench/tables-playouts.sh [-j PARALLEL] [-m SECONDS] [-o DIR] [LIST]
+#   bench/matches/tables-playouts.sh [-j PARALLEL] [-m SECONDS] [-o DIR] [LIST]
 #
-# LIST (default bench/tables-playouts.txt) has one position a line:
+# LIST (default bench/matches/tables-playouts.txt) has one position a line:
 #   win|draw SIDE FEN
 # SIDE is the colour VEK plays: from a "win" position VEK should win, from a
 # "draw" position it should not lose. VEK is build/release/vek (VEK_BINARY=PATH
@@ -15,8 +15,9 @@
 # a move. Games, PGN and the referee's lines stay in DIR (default
 # build/matches/<date>-tables-playouts).
 set -euo pipefail
+. "$(dirname "${BASH_SOURCE[0]}")/../prelude.sh"
 
-root=$(cd "$(dirname "$0")/.." && pwd)
+root=$VEK_ROOT
 parallel=4 movetime=1 out=
 while getopts "j:m:o:" opt; do
     case $opt in
@@ -27,23 +28,21 @@ while getopts "j:m:o:" opt; do
     esac
 done
 shift $((OPTIND - 1))
-list=${1:-$root/bench/tables-playouts.txt}
+list=${1:-$VEK_BENCH/matches/tables-playouts.txt}
 [ -f "$list" ] || { echo "no list $list" >&2; exit 2; }
 list=$(cd "$(dirname "$list")" && pwd)/$(basename "$list")
 
 tables=${VEK_TABLES:-}
-for d in "$root/../shared/data/syzygy" "$root/../../shared/data/syzygy" "$root/tablebases"; do
-    [ -z "$tables" ] && [ -f "$d/KRvK.rtbw" ] && tables=$(cd "$d" && pwd)
-done
-[ -n "$tables" ] || { echo "no Syzygy tables: set VEK_TABLES" >&2; exit 1; }
+if [ -z "$tables" ]; then
+    if data=$(bench_data syzygy/KRvK.rtbw 2>/dev/null); then tables=$data/syzygy; else tables=$root/tablebases; fi
+fi
+[ -f "$tables/KRvK.rtbw" ] || { echo "no Syzygy tables: set VEK_TABLES" >&2; exit 1; }
+tables=$(cd "$tables" && pwd)
 
-cmake -S "$root" -B "$root/build/release" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$root/build/release" -j 4 --target vek vek-referee >/dev/null
-vek=${VEK_BINARY:-$root/build/release/vek}
-referee=$root/build/release/tools/vek-referee
-command -v stockfish >/dev/null 2>&1 || [ -x /usr/games/stockfish ] ||
-    { apt-get install -y stockfish >/dev/null 2>&1 || { apt-get update >/dev/null && apt-get install -y stockfish >/dev/null; }; }
-export PATH=$PATH:/usr/games
+vek=$(bench_engine)
+bench_build vek-referee
+referee=$VEK_RELEASE/tools/vek-referee
+bench_need stockfish
 
 [ -n "$out" ] || out=$root/build/matches/$(date +%Y%m%d-%H%M%S)-tables-playouts
 mkdir -p "$out/games" "$out/results"

@@ -1,11 +1,11 @@
 #!/bin/bash
 # Opening-book figures, side by side with Debian's polyglot in one run.
 #
-#   bench/book.sh [games.pgn]
+#   bench/speed/book.sh [games.pgn]
 #
 # 1. Builds a book from the corpus and checks `bookp` in the start position
 #    and after 1.e4 against counts taken from the PGN text by
-#    bench/book_counts.py (no engine code involved).
+#    bench/speed/book_counts.py (no engine code involved).
 # 2. Repeats the corpus to about GAMES games (default 100,000) and times
 #    `bookc` on it with its peak memory, next to `polyglot make-book` on the
 #    same file with the same depth and minimum.
@@ -13,14 +13,15 @@
 #    GNU Chess's Polyglot book and in a Polyglot book padded as much: many
 #    `bookp` against the same session without them.
 # 4. Plays the first moves of a timed game (1 minute each), both sides with
-#    each book and with none, refereed by bench/book_clock.py as a GUI would,
+#    each book and with none, refereed by bench/speed/book_clock.py as a GUI would,
 #    and prints the time of White's moves against the engine's soft limit.
 #
 # Takes about 55 seconds; needs python3, /usr/bin/time and Debian's polyglot
 # (installed when missing) and, for GNU Chess's book, gnuchess-book.
 set -euo pipefail
+. "$(dirname "${BASH_SOURCE[0]}")/../prelude.sh"
 
-ROOT=$(cd "$(dirname "$0")/.." && pwd)
+ROOT=$VEK_ROOT
 PGN=$(realpath "${1:-$ROOT/tests/data/games.pgn}")
 GAMES=${GAMES:-100000}
 MIN_PLAY=${MIN_PLAY:-3}
@@ -28,15 +29,10 @@ MAX_DEPTH=${MAX_DEPTH:-16}
 WIN_PERCENT=${WIN_PERCENT:-30}
 POLYGLOT=/usr/games/polyglot
 
-cd "$ROOT"
-make build >/dev/null
-VEK="$ROOT/build/release/vek"
-if [ ! -x "$POLYGLOT" ]; then
-    apt-get update >/dev/null && apt-get install -y polyglot >/dev/null
-fi
+VEK=$(bench_engine)
+bench_need "$POLYGLOT" polyglot
 
-WORK=$(mktemp -d)
-trap 'rm -rf "$WORK"' EXIT
+bench_scratch WORK
 cd "$WORK"
 ms() { date +%s%3N; }
 
@@ -45,7 +41,7 @@ cp "$PGN" corpus.pgn
 printf 'bookc corpus.pgn corpus.bin %s %s %s\nbookp\nforce\ne4\nbookp\nexit\n' \
     "$MIN_PLAY" "$MAX_DEPTH" "$WIN_PERCENT" | "$VEK" >corpus.out
 grep -E 'positions|games=' corpus.out | sed 's/(vek)[0-9.]* //g'
-python3 "$ROOT/bench/book_counts.py" corpus.pgn "$MIN_PLAY" "$WIN_PERCENT" >counts.out
+python3 "$VEK_BENCH/speed/book_counts.py" corpus.pgn "$MIN_PLAY" "$WIN_PERCENT" >counts.out
 # The engine's lines, in its order, against the counts of the same moves.
 engine_lines=$(grep -o '[A-Za-z0-9+#=-]*: games=[0-9]* winp=[0-9.]*%' corpus.out | sort)
 counted_lines=$(grep -v 'filtered out' counts.out | grep -o '[A-Za-z0-9+#=-]*: games=[0-9]* winp=[0-9.]*%' | sort)
@@ -80,13 +76,13 @@ PROBES=${PROBES:-200}
 # GNU Chess's book among random entries, as many; gnuchess.bin is Debian's
 # gnuchess-book as it is.
 HUGE=${HUGE:-4194304}
-python3 "$ROOT/bench/book_pad.py" vek big.bin huge.bin "$HUGE"
+python3 "$VEK_BENCH/speed/book_pad.py" vek big.bin huge.bin "$HUGE"
 books="big.bin huge.bin"
 GNUCHESS_BOOK=/usr/share/games/gnuchess/book.bin
-"$ROOT/tests/debian-packages.sh" gnuchess-book || echo "(gnuchess-book cannot be installed: its rows are left out)"
+bench_need "$GNUCHESS_BOOK" gnuchess-book || echo "(gnuchess-book cannot be installed: its rows are left out)"
 if [ -f "$GNUCHESS_BOOK" ]; then
     cp "$GNUCHESS_BOOK" gnuchess.bin
-    python3 "$ROOT/bench/book_pad.py" polyglot gnuchess.bin pg-huge.bin "$HUGE"
+    python3 "$VEK_BENCH/speed/book_pad.py" polyglot gnuchess.bin pg-huge.bin "$HUGE"
     books="$books gnuchess.bin pg-huge.bin"
 fi
 echo "== 3. One probe: $PROBES bookp against none, in each book"
@@ -117,6 +113,6 @@ PLIES=${PLIES:-24}
 echo "== 4. A timed game, 1 minute each, VEK against itself: White's first $((PLIES / 2)) moves"
 for book in big.bin huge.bin $( [ -f pg-huge.bin ] && echo pg-huge.bin) -; do
     echo "Both sides' book: $book"
-    python3 "$ROOT/bench/book_clock.py" "$VEK" "$WORK" "$book" "$book" "$PLIES" 60000
+    python3 "$VEK_BENCH/speed/book_clock.py" "$VEK" "$WORK" "$book" "$book" "$PLIES" 60000
     echo
 done

@@ -7,7 +7,7 @@
 #
 # A book of "-" is none; with "show" every line both engines print is listed.
 #
-# Run by bench/book.sh; a game of `plies` moves at `base_ms` a side, a minute
+# Run by bench/speed/book.sh; a game of `plies` moves at `base_ms` a side, a minute
 # or two. Needs python3.
 import queue, re, subprocess, sys, threading, time
 

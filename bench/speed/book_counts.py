@@ -2,7 +2,7 @@
 # and after 1.e4, with the games won, lost and drawn by the side that played
 # them, and prints them as bookp does for the moves that pass the filters.
 #
-# Run by bench/book.sh; takes a second. Needs python3.
+# Run by bench/speed/book.sh; takes a second. Needs python3.
 import re, sys
 pgn, min_play, win_percent = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
 text = open(pgn, encoding="latin-1").read()

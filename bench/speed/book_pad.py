@@ -8,7 +8,7 @@ vek: IN is a table written by bookc; OUT is a table of RECORDS slots holding
 IN's records and random ones (three quarters full, as bookc writes them).
 polyglot: OUT holds IN's entries and random ones, RECORDS in all, sorted by
 key as the format wants.
-Run by bench/book.sh; takes seconds for a 64 MB book. Needs python3.
+Run by bench/speed/book.sh; takes seconds for a 64 MB book. Needs python3.
 """
 import random
 import struct

@@ -1,14 +1,14 @@
 // Evaluation speed: evaluations per second over the positions of a FEN file,
 // with the evaluation cache emptied before every call so each one is computed.
-// Built and run by bench/eval.sh.
-// Takes seconds (bench/eval.sh times it); needs the engine's library only.
+// Built and run by bench/speed/eval.sh.
+// Takes seconds (bench/speed/eval.sh times it); needs the engine's library only.
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "bench/fen_lines.h"
+#include "bench/speed/fen_lines.h"
 #include "board/board.h"
 #include "eval/eval.h"
 #include "eval/pawns.h"
@@ -34,7 +34,7 @@ static double eval_speed_run(const std::vector<std::string> &fens, int repeats, 
 }
 
 int main(int argc, char **argv) {
-    const char *file = argc > 1 ? argv[1] : "bench/eval_positions.fen";
+    const char *file = argc > 1 ? argv[1] : "bench/speed/eval_positions.fen";
     int repeats = argc > 2 ? atoi(argv[2]) : 20000;
     std::vector<std::string> fens;
     if (!read_fen_lines(file, fens)) return 1;

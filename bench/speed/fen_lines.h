@@ -1,5 +1,5 @@
 // The FEN lines of a position file (blank lines left out), for the bench
-// programs that time the evaluation over bench/eval_positions.fen.
+// programs that time the evaluation over bench/speed/eval_positions.fen.
 #pragma once
 
 #include <cstdio>

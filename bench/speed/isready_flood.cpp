@@ -2,7 +2,7 @@
 // "go infinite", then N isready lines at once, and times every readyok from
 // the moment the flood was written. Then "stop" and the time to its bestmove.
 //   isready_flood <lines> <engine> [args...]
-// Built and run by bench/isready-flood.sh; seconds a run.
+// Built and run by bench/speed/isready-flood.sh; seconds a run.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>

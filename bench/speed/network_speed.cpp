@@ -2,14 +2,14 @@
 // output layer alone (kept sums up to date), a whole evaluation from nothing
 // (both perspectives added up afresh, then the output), and one incremental
 // update (a move's rows replayed onto its parent's sums) with the output; each
-// on every code path the processor has. Built and run by bench/network-speed.sh.
+// on every code path the processor has. Built and run by bench/speed/network-speed.sh.
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "bench/fen_lines.h"
+#include "bench/speed/fen_lines.h"
 #include "board/board.h"
 #include "board/makemove.h"
 #include "board/movegen.h"
@@ -28,7 +28,7 @@ int main(int argc, char **argv) {
         fprintf(stderr, "usage: network_speed NET.vekn [FEN file [repeats]]\n");
         return 2;
     }
-    const char *fen_file = argc > 2 ? argv[2] : "bench/eval_positions.fen";
+    const char *fen_file = argc > 2 ? argv[2] : "bench/speed/eval_positions.fen";
     int repeats = argc > 3 ? atoi(argv[3]) : 2000;
     engine_init_tables();
     char why[400];

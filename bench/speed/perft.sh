@@ -1,7 +1,7 @@
 #!/bin/bash
 # Perft speed of VEK against Debian's stockfish on the same machine, in the same run.
 #
-#   bench/perft.sh [rounds]
+#   bench/speed/perft.sh [rounds]
 #
 # Builds the release engine, then for each round counts `perft 6` from the start
 # position and `perft 5` from Kiwipete through VEK's console and `go perft N`
@@ -13,23 +13,17 @@
 # Takes about 15 seconds for the default three rounds; needs Debian's
 # stockfish (installed when missing).
 set -euo pipefail
+. "$(dirname "${BASH_SOURCE[0]}")/../prelude.sh"
 
 ROUNDS=${1:-3}
-ROOT=$(cd "$(dirname "$0")/.." && pwd)
 STOCKFISH=/usr/games/stockfish
 START="rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"
 KIWIPETE="r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1"
 
-cd "$ROOT"
-make build >/dev/null
-VEK="$ROOT/build/release/vek"
+VEK=$(bench_engine)
+bench_need "$STOCKFISH" stockfish
 
-if [ ! -x "$STOCKFISH" ]; then
-    apt-get update >/dev/null && apt-get install -y stockfish >/dev/null
-fi
-
-WORK=$(mktemp -d)
-trap 'rm -rf "$WORK"' EXIT
+bench_scratch WORK
 
 # VEK's own count and time: "moves=N time=T", T in seconds or m:ss.
 vek_perft() {  # fen depth -> "nodes milliseconds"

@@ -1,7 +1,7 @@
 #!/bin/bash
 # Speed of VEK's PGN database against Debian's pgn-extract, in one run.
 #
-#   bench/pgn.sh [repeats]
+#   bench/speed/pgn.sh [repeats]
 #
 # Builds the release engine and makes a file of about 100,000 games in a
 # scratch directory by repeating the corpus (tests/data/games.pgn, 443 games)
@@ -17,28 +17,20 @@
 # Takes about 11 seconds; needs Debian's pgn-extract (installed when missing)
 # and /usr/bin/time.
 set -euo pipefail
+. "$(dirname "${BASH_SOURCE[0]}")/../prelude.sh"
 
-ROOT=$(cd "$(dirname "$0")/.." && pwd)
+ROOT=$VEK_ROOT
 REPEATS=${1:-226}
 PGN_EXTRACT=/usr/games/pgn-extract
 
 CORPUS="$ROOT/tests/data/games.pgn"
 
-cd "$ROOT"
-make build >/dev/null
-VEK="$ROOT/build/release/vek"
+VEK=$(bench_engine)
+bench_need "$PGN_EXTRACT" pgn-extract
 
-if [ ! -x "$PGN_EXTRACT" ]; then
-    apt-get update >/dev/null && apt-get install -y pgn-extract >/dev/null
-fi
-
-WORK=$(mktemp -d)
+bench_scratch WORK
 VEK_PID=""
-cleanup() {
-    [ -n "$VEK_PID" ] && kill "$VEK_PID" 2>/dev/null || true
-    rm -rf "$WORK"
-}
-trap cleanup EXIT
+bench_on_exit '[ -z "$VEK_PID" ] || kill "$VEK_PID" 2>/dev/null'
 
 BIG="$WORK/big.pgn"
 for ((i = 0; i < REPEATS; i++)); do cat "$CORPUS"; done >"$BIG"

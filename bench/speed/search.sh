@@ -1,7 +1,7 @@
 #!/bin/bash
 # Search speed of VEK's `bench` against Debian's ethereal-chess `bench`, in one run.
 #
-#   bench/search.sh
+#   bench/speed/search.sh
 #
 # Builds the release engine, runs VEK's seven-position benchmark through its
 # console and ethereal's built-in benchmark, and prints both node totals, both
@@ -11,20 +11,13 @@
 # Takes about 16 seconds; needs Debian's ethereal-chess (installed when
 # missing).
 set -euo pipefail
+. "$(dirname "${BASH_SOURCE[0]}")/../prelude.sh"
 
-ROOT=$(cd "$(dirname "$0")/.." && pwd)
 ETHEREAL=/usr/games/ethereal-chess
+VEK=$(bench_engine)
+bench_need "$ETHEREAL" ethereal-chess
 
-cd "$ROOT"
-make build >/dev/null
-VEK="$ROOT/build/release/vek"
-
-if [ ! -x "$ETHEREAL" ]; then
-    apt-get update >/dev/null && apt-get install -y ethereal-chess >/dev/null
-fi
-
-WORK=$(mktemp -d)
-trap 'rm -rf "$WORK"' EXIT
+bench_scratch WORK
 
 vek_out=$(cd "$WORK" && echo bench | "$VEK")  # no more input: a waiting line would stop the benchmark
 vek_nodes=$(grep -o 'Total nodes=[0-9]*' <<<"$vek_out" | cut -d= -f2)

@@ -1,32 +1,30 @@
 #!/usr/bin/env bash
-# What proving the table files costs (bench/tables_verify.cpp): the
+# What proving the table files costs (bench/speed/tables_verify.cpp): the
 # checksum's rate in bytes a second (and so the time for a five-, six- or
 # seven-piece set), the load of a folder with the proof against libfathom
 # opening it unchecked, the probe rate on tables copied into memory, mapped
 # from disk and opened by libfathom alone, and the engine's start-up with and
 # without the shipped tables, release and sanitized.
 #
-#   bench/tables-verify.sh [FOLDER [ROUNDS]]     (default: the shipped tables)
+#   bench/speed/tables-verify.sh [FOLDER [ROUNDS]]     (default: the shipped tables)
 #
 # About 20 seconds, and a release build; the sanitized start-up only when
 # build/test exists (make test). Needs libfathom-dev.
 set -euo pipefail
+. "$(dirname "${BASH_SOURCE[0]}")/../prelude.sh"
 
-root=$(cd "$(dirname "$0")/.." && pwd)
+root=$VEK_ROOT
 folder=$(realpath "${1:-$root/tablebases}")
 rounds=${2:-5}
-build="$root/build/bench-release"
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" --target vek vekegbb -j "$(nproc 2>/dev/null || echo 2)" >/dev/null
-g++ -std=c++20 -O3 -I"$root" "$root/bench/tables_verify.cpp" "$root/egbb/table_checksum.cpp" -lfathom -ldl \
-    -o "$build/tables_verify"
-"$build/tables_verify" "$build/egbb/vekegbb.so" "$folder" "$rounds"
+build=$VEK_RELEASE
+bench_build vek
+bench_compile "$build/bench/tables_verify" "$VEK_BENCH/speed/tables_verify.cpp" "$root/egbb/table_checksum.cpp" -lfathom -ldl
+"$build/bench/tables_verify" "$build/egbb/vekegbb.so" "$folder" "$rounds"
 
 # Start-up: the median of 11 runs of `exit`; the sanitized engine (the test
 # build, which looks only in egbb/ of its working folder) with the shipped
 # tables and with the library alone.
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+bench_scratch work
 startup() {  # BINARY DIR
     local times=()
     for _ in $(seq 11); do

@@ -1,9 +1,9 @@
 #!/bin/bash
 # The tuner on a real collection of games.
 #
-#   bench/tune.sh [iterations] [pgn file]      (defaults: 40, tests/data/games.pgn)
+#   bench/speed/tune.sh [iterations] [pgn file]      (defaults: 40, tests/data/games.pgn)
 #
-# 1. Cost of one iteration under the default parameters (bench/tune_speed.cpp):
+# 1. Cost of one iteration under the default parameters (bench/speed/tune_speed.cpp):
 #    the replay alone, the whole error pass, examined positions, nodes, and the
 #    allocations and file opens made meanwhile.
 # 2. A real `tune` run through the engine's console: after the given number of
@@ -15,22 +15,21 @@
 # Takes about 83 seconds with the default 40 iterations; needs g++ and cmake
 # only.
 set -euo pipefail
+. "$(dirname "${BASH_SOURCE[0]}")/../prelude.sh"
 
-ROOT=$(cd "$(dirname "$0")/.." && pwd)
+ROOT=$VEK_ROOT
 ITERATIONS=${1:-40}
 PGN=$(realpath "${2:-$ROOT/tests/data/games.pgn}")
 
-cd "$ROOT"
-make build >/dev/null
-VEK="$ROOT/build/release/vek"
-g++ -std=c++20 -O3 -I"$ROOT" bench/tune_speed.cpp build/release/libvek_core.a -ldl \
-    -Wl,--wrap=malloc,--wrap=calloc,--wrap=realloc,--wrap=fopen,--wrap=fopen64 -o build/release/tune_speed
+VEK=$(bench_engine)
+bench_build vek_core
+bench_compile "$VEK_RELEASE/bench/tune_speed" "$VEK_BENCH/speed/tune_speed.cpp" "$VEK_RELEASE/libvek_core.a" -ldl \
+    -Wl,--wrap=malloc,--wrap=calloc,--wrap=realloc,--wrap=fopen,--wrap=fopen64
 
-WORK=$(mktemp -d)
-trap 'rm -rf "$WORK"' EXIT
+bench_scratch WORK
 
 echo "== 1. cost of an iteration ($PGN)"
-(cd "$WORK" && "$ROOT/build/release/tune_speed" "$PGN" 2)
+(cd "$WORK" && "$VEK_RELEASE/bench/tune_speed" "$PGN" 2)
 
 echo "== 2. tune, $ITERATIONS iterations, then exit"
 coproc ENGINE { cd "$WORK" && exec "$VEK" 2>&1; }
@@ -64,7 +63,7 @@ printf 'iterations=%s improvements=%s (the first included) time per iteration=%.
 printf 'error: first iteration %s, best after %s iterations %s (%.2f%% lower)\n' "$first_error" "$scores" "$best" \
     "$(echo "100 * ($first_error - $best) / $first_error" | bc -l)"
 echo "printed set kept in build/release/tuned-params.txt; cells that differ from the defaults:"
-(cd "$WORK" && "$ROOT/build/release/tune_speed" --defaults >defaults.txt)
+(cd "$WORK" && "$VEK_RELEASE/bench/tune_speed" --defaults >defaults.txt)
 awk 'NR == FNR { for (i = 3; i <= NF; i++) d[$2, i - 3] = $i; next }
      { for (i = 3; i <= NF; i++) if (d[$2, i - 3] != $i) { printf "  %s[%d]: %s -> %s\n", $2, i - 3, d[$2, i - 3], $i; n++ } }
      END { printf "  %d cells changed\n", n }' "$WORK/defaults.txt" "$ROOT/build/release/tuned-params.txt"

@@ -2,8 +2,8 @@
 // default parameters, split into the replay alone and the searches, with the
 // examined positions and nodes, and the allocations and file opens made
 // while the iterations run (there should be none).
-// Built and run by bench/tune.sh; `tune_speed --defaults` prints the default set.
-// Takes seconds (bench/tune.sh times it); needs the engine's library only.
+// Built and run by bench/speed/tune.sh; `tune_speed --defaults` prints the default set.
+// Takes seconds (bench/speed/tune.sh times it); needs the engine's library only.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>

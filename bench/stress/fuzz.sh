@@ -3,11 +3,11 @@
 # by side, then prints what each did: executions, coverage and the inputs that
 # failed. Not part of `make test`.
 #
-#   bench/fuzz.sh [seconds [workers [targets]]]
+#   bench/stress/fuzz.sh [seconds [workers [targets]]]
 #       default: 900 seconds, 2 workers each, "fuzz_position fuzz_dispatch fuzz_pgn"
-#   RUNS=1000000 bench/fuzz.sh 7200 2 fuzz_pgn
+#   RUNS=1000000 bench/stress/fuzz.sh 7200 2 fuzz_pgn
 #       ends each target after that many executions, or at the time limit
-#   STRONG=1 bench/fuzz.sh ...
+#   STRONG=1 bench/stress/fuzz.sh ...
 #       fuzz_dispatch with the shipped network set (params/strong-net.ini)
 #       and the endgame tables loaded, as the strong configuration plays
 #
@@ -24,23 +24,20 @@
 # workers x targets cores (6). Needs clang and libclang-rt-dev (installed
 # when missing).
 set -euo pipefail
-cd "$(dirname "$0")/.."
-root=$PWD
+. "$(dirname "${BASH_SOURCE[0]}")/../prelude.sh"
+cd "$VEK_ROOT"
+root=$VEK_ROOT
 seconds=${1:-900}
 workers=${2:-2}
 targets=${3:-fuzz_position fuzz_dispatch fuzz_pgn}
 runs=${RUNS:+-runs=$RUNS}
 
 if ! command -v clang++ >/dev/null || ! ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1; then
-    sudo=""; [ "$(id -u)" -ne 0 ] && sudo=sudo
-    for attempt in 1 2 3; do
-        $sudo apt-get update -q && $sudo apt-get install -y -q clang libclang-rt-dev && break
-        sleep 20  # another developer may hold the package lock
-    done
+    bench_install clang libclang-rt-dev
 fi
 
 CC=clang CXX=clang++ cmake -S . -B build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEK_FUZZ=ON >/dev/null
-cmake --build build/fuzz -j "${JOBS:-4}" --target $targets ${STRONG:+vekegbb}
+cmake --build build/fuzz -j "${BUILD_JOBS:-${JOBS:-4}}" --target $targets ${STRONG:+vekegbb}
 
 declare -A max_len=([fuzz_position]=512 [fuzz_dispatch]=4096 [fuzz_pgn]=4096)
 declare -A options=([fuzz_position]="" [fuzz_dispatch]="-dict=$root/tests/fuzz/dispatch.dict" [fuzz_pgn]="")

@@ -3,16 +3,13 @@
 # short ones, as a GUI's long game lines and a long analysis make them) with
 # the default cap of 10 MB. Afterwards the folder must hold the log and one
 # older file, each at most the cap, the newest lines in the log.
-#   bench/log-cap.sh [megabytes]     default 100
+#   bench/stress/log-cap.sh [megabytes]     default 100
 # Takes about 20 seconds.
 set -u
-root=$(cd "$(dirname "$0")/.." && pwd)
-build="$root/build/bench-release"
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" --target vek -j "$(nproc 2>/dev/null || echo 2)" >/dev/null || exit 1
+. "$(dirname "${BASH_SOURCE[0]}")/../prelude.sh"
+vek=$(bench_engine) || exit 1
 mb=${1:-100}
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+bench_scratch work
 cd "$work"
 python3 - "$mb" >input.txt <<'PY'
 import sys
@@ -35,7 +32,7 @@ print("# the last line")
 print("quit")
 PY
 start=$(date +%s.%N)
-"$build/vek" <input.txt >out.txt 2>err.txt
+"$vek" <input.txt >out.txt 2>err.txt
 status=$?
 end=$(date +%s.%N)
 echo "input: $(stat -c %s input.txt) bytes in $(wc -l <input.txt) lines; exit status $status; $(echo "$end - $start" | bc) s"

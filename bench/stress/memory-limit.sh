@@ -4,17 +4,14 @@
 # address-space limit (prlimit). Under each, Hash far past the limit, then
 # ucinewgame (which touches every page of the table) and a search: the engine
 # must refuse the size with the figure and answer, not be killed.
-#   bench/memory-limit.sh [limit_mb]     default 1024
+#   bench/stress/memory-limit.sh [limit_mb]     default 1024
 # Takes about 10 seconds. A cgroup needs root and a writable cgroup file
 # system; without them that part says why and is skipped.
 set -u
-root=$(cd "$(dirname "$0")/.." && pwd)
-build="$root/build/bench-release"
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" --target vek -j "$(nproc 2>/dev/null || echo 2)" >/dev/null || exit 1
+. "$(dirname "${BASH_SOURCE[0]}")/../prelude.sh"
+vek=$(bench_engine) || exit 1
 limit=${1:-1024}
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+bench_scratch work
 cd "$work"
 session="uci\nsetoption name Hash value 4096\nsetoption name Hash value $((limit / 2))\nsetoption name Hash value $((limit * 2))\nucinewgame\nisready\nposition startpos\ngo depth 8\n"
 
@@ -40,7 +37,7 @@ if mkdir "$cg" 2>/dev/null; then
     else
         echo $((limit * 1048576)) >"$cg/memory.limit_in_bytes"
     fi
-    printf "$session" | (echo $BASHPID >"$cg/cgroup.procs" && exec "$build/vek") >out.txt 2>&1
+    printf "$session" | (echo $BASHPID >"$cg/cgroup.procs" && exec "$vek") >out.txt 2>&1
     status=$?
     echo "  (cgroup version $version)"
     report out.txt $status
@@ -51,7 +48,7 @@ fi
 
 echo "address-space limit (ulimit -v) of $((limit * 2)) MB:"
 if command -v prlimit >/dev/null; then
-    printf "$session" | prlimit --as=$((limit * 2 * 1048576)) "$build/vek" >out.txt 2>&1
+    printf "$session" | prlimit --as=$((limit * 2 * 1048576)) "$vek" >out.txt 2>&1
     report out.txt $?
 else
     echo "  skipped: no prlimit"

@@ -4,7 +4,7 @@
 # slower one. Any illegal move, time forfeit, crash, stall (no answer) or
 # sanitizer report fails the soak.
 #
-#   bench/soak.sh [-n FAST_GAMES] [-m SANITIZER_GAMES] [-j PARALLEL] [-o DIR] [-e ENGINE] [OPPONENT...]
+#   bench/stress/soak.sh [-n FAST_GAMES] [-m SANITIZER_GAMES] [-j PARALLEL] [-o DIR] [-e ENGINE] [OPPONENT...]
 #
 # -e plays the fast part with that engine argument of bench/match.sh (default
 # vek), for example vek:params/strong-net.ini for the network.
@@ -19,8 +19,9 @@
 # the sanitizers), 2 cores. Needs Debian's fairymax and phalanx (installed
 # when missing) and the shared engine games.
 set -euo pipefail
+. "$(dirname "${BASH_SOURCE[0]}")/../prelude.sh"
 
-root=$(cd "$(dirname "$0")/.." && pwd)
+root=$VEK_ROOT
 fast=1000 slow=100 parallel=2 out= engine=vek
 while getopts "n:m:j:o:e:" opt; do
     case $opt in
@@ -35,9 +36,7 @@ done
 shift $((OPTIND - 1))
 opponents=("$@")
 [ ${#opponents[@]} -gt 0 ] || opponents=(xboard:fairymax phalanx)
-command -v fairymax >/dev/null 2>&1 || [ -x /usr/games/fairymax ] ||
-    { apt-get install -y fairymax >/dev/null 2>&1 || { apt-get update >/dev/null && apt-get install -y fairymax >/dev/null; }; }
-export PATH=$PATH:/usr/games
+bench_need fairymax
 
 [ -n "$out" ] || out=$root/build/soak/$(date +%Y%m%d-%H%M%S)
 mkdir -p "$out/sanitizer"
@@ -53,8 +52,8 @@ soak_part() {  # label engine games tc
         local share=$(( games / n + (i < games % n ? 1 : 0) ))
         [ "$share" -gt 0 ] || continue
         local dir=$out/$label-$(echo "${opponents[$i]}" | sed 's/[^A-Za-z0-9_.-]/_/g')
-        "$root/bench/match.sh" -n "$share" -j "$parallel" -t "$tc" -o "$dir" "$engine" "${opponents[$i]}" >"$dir.log" 2>&1 || true
-        { echo "== $label: $share games at $tc against ${opponents[$i]}"; "$root/bench/match.sh" -r "$dir"; } >>"$summary"
+        "$VEK_BENCH/match.sh" -n "$share" -j "$parallel" -t "$tc" -o "$dir" "$engine" "${opponents[$i]}" >"$dir.log" 2>&1 || true
+        { echo "== $label: $share games at $tc against ${opponents[$i]}"; "$VEK_BENCH/match.sh" -r "$dir"; } >>"$summary"
     done
 }
 
@@ -63,7 +62,7 @@ if [ "$fast" -gt 0 ]; then
 fi
 if [ "$slow" -gt 0 ]; then
     cmake -S "$root" -B "$root/build/test" -DCMAKE_BUILD_TYPE=Debug -DVEK_SANITIZE=ON -DVEK_TESTS=ON >/dev/null
-    cmake --build "$root/build/test" -j 4 --target vek >/dev/null
+    cmake --build "$root/build/test" -j "${BUILD_JOBS:-4}" --target vek >/dev/null
     # The referee sends the engines' standard error nowhere: reports go to files.
     export ASAN_OPTIONS="log_path=$out/sanitizer/asan:halt_on_error=1"
     export UBSAN_OPTIONS="log_path=$out/sanitizer/ubsan:halt_on_error=1:print_stacktrace=1"
