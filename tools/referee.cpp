@@ -24,7 +24,7 @@
 // It prints one line:
 //   result 1-0 mate plies 87 white NAME black NAME fault none
 // where fault names what went wrong (none, illegal-move, time-forfeit, crash,
-// no-answer, refused-move) and whose it was.
+// no-answer, refused-move, refused-depth) and whose it was.
 // One game at a time, as long as the game; needs nothing beyond the engine's
 // library. bench/match.sh runs one per game.
 //
@@ -68,7 +68,8 @@ struct ENGINE {
     pid_t pid = -1;
     int to = -1, from = -1;
     std::string buffer;
-    bool san = false, usermove = false, started = false, dead = false;
+    bool san = false, usermove = false, started = false, dead = false, ping = false;
+    std::string refused;  // a start-up setting the engine answered with an error
     long long clock_ms = 0;
     const char *side = "";
     bool named = false;  // --wname/--bname given
@@ -235,6 +236,7 @@ static bool engine_init(ENGINE &e, const std::string &tc_level) {
             else if (key == "done" && value == "1") done = true;
             else if (key == "done") deadline = now_ms() + 30000;  // done=0: the engine asks for time
             else if (key == "myname" && !e.named) e.name = value;
+            else if (key == "ping") e.ping = value == "1";
             if (key != "done") send(e, "accepted " + key);
         }
         if (done) break;
@@ -250,6 +252,20 @@ static bool engine_init(ENGINE &e, const std::string &tc_level) {
         at = nl + 1;
     }
     send(e, "force");
+    // An engine older than "sd" takes it for a move it refuses; one that
+    // answers ping says so here, before the game, not as a refused move in it.
+    if (e.ping && tc_level.rfind("sd ") != std::string::npos) {
+        send(e, "ping 1");
+        deadline = now_ms() + 10000;
+        for (;;) {
+            if (read_line_until(e, line, deadline) != 1) return false;
+            if (line == "pong 1") break;
+            if ((line.rfind("Illegal", 0) == 0 || line.rfind("Error", 0) == 0) && line.find("sd ") != std::string::npos) {
+                e.refused = line;
+                return false;
+            }
+        }
+    }
     return !e.dead;
 }
 
@@ -464,8 +480,8 @@ int main(int argc, char **argv) {
         if (eng[c].name.empty()) eng[c].name = eng[c].command;
         if (!engine_init(eng[c], level)) {
             g.result = c == WHITE ? "0-1" : "1-0";
-            g.reason = "no answer at start";
-            g.fault = std::string("no-answer-") + side_name[c];
+            g.reason = eng[c].refused.empty() ? "no answer at start" : "engine refused a fixed depth: " + eng[c].refused;
+            g.fault = std::string(eng[c].refused.empty() ? "no-answer-" : "refused-depth-") + side_name[c];
         }
         eng[c].clock_ms = base_ms;
     }

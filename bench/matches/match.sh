@@ -75,7 +75,8 @@ summary() {
             if (s == 1) w++; else if (s == 0) l++; else d++
             reason = $6; for (i = 7; i <= NF; i++) reason = reason " " $i
             if (reason ~ /^illegal move/) reason = "illegal move"
-            if (reason ~ /^engine refused/) reason = "refused move"
+            if (reason ~ /^engine refused a fixed depth/) reason = "refused depth"
+            else if (reason ~ /^engine refused/) reason = "refused move"
             ends[reason]++
         }
         function elo(p) { return (p <= 0) ? -999 : (p >= 1) ? 999 : -400 * log(1 / p - 1) / log(10) }

@@ -170,3 +170,24 @@ TEST(Referee, ABadDepthIsRefused) {
         EXPECT_EQ(read_file(dir + "/traffic.log").find(" > "), std::string::npos) << depth;
     }
 }
+
+// An xboard engine older than "sd" (it takes the line for a move) that
+// answers ping: the referee finds the refusal before the game and says so.
+static const char *ENGINE_WITHOUT_SD =
+    "echo 'feature ping=1 done=1'\n"
+    "while read -r line; do\n"
+    "    case $line in\n"
+    "    'sd '*) echo \"Illegal move: $line\" ;;\n"
+    "    'ping '*) echo \"pong ${line#ping }\" ;;\n"
+    "    quit) exit 0 ;;\n"
+    "    esac\n"
+    "done\n";
+
+TEST(Referee, AnEngineWithoutAFixedDepthIsNamedAtTheStart) {
+    std::string dir = scratch_dir();
+    write_file(dir, "old.sh", ENGINE_WITHOUT_SD);
+    REFEREE_GAME g = referee_game("--white 'sh " + dir + "/old.sh' --black '" VEK_BINARY "' --depth 3");
+    EXPECT_EQ(g.result,
+              "result 0-1 plies 0 fault refused-depth-white reason engine refused a fixed depth: Illegal move: sd 3\n");
+    EXPECT_NE(g.traffic.find("white > ping 1\n"), std::string::npos) << g.traffic;
+}
