@@ -21,13 +21,14 @@
 # their games stay in DIR (default build/matches/<date>-same-games).
 # `same-games.sh OLD OLD` shows that the engine itself repeats its games.
 #
-# Takes about a second a game at depth 7 with the built-in weights, shared
-# among PARALLEL cores; more with a set or a greater depth. Needs what
-# bench/match.sh needs (the shared engine games, pgn-extract).
+# Takes about 30 s with the defaults (two matches of 20 games, 2 s of a core
+# a game at depth 7 with the built-in weights, 3 at a time); more with a set
+# or a greater depth. Needs what bench/match.sh needs (the shared engine
+# games, pgn-extract).
 set -euo pipefail
 . "$(dirname "${BASH_SOURCE[0]}")/../prelude.sh"
 
-usage() { sed -n '2,26p' "$0"; }
+usage() { sed -n '2,27p' "$0"; }
 games=20 depth=7 parallel=3 seed=1 set= proto=xboard out=
 while getopts "n:d:j:s:p:uo:" opt; do
     case $opt in
