@@ -7,7 +7,8 @@
 # Both sides are the strong configuration (params/strong.ini and a 16 MB
 # table). The side with tables is build/release/vek as it starts (the build
 # tree's library and the shipped 3-4 piece tables); the side without is the
-# same binary copied where it finds no library. The openings are the moves of
+# same binary told `option SyzygyProbeLimit=0` right after `xboard`, since a
+# copy of the binary finds the library of the tree it was built from. The openings are the moves of
 # each game of shared/data/engine-games.pgn up to its first position with at
 # most PIECES pieces, kings included (default 8), each played twice with the
 # colours swapped (bench/match.sh); with -e only those where both sides have
@@ -38,18 +39,24 @@ bench_need pgn-extract
 mkdir -p "$out/none"
 out=$(cd "$out" && pwd)
 { cat "$root/params/strong.ini"; echo "hash trans 16M"; } >"$out/strong16.ini"
-cp "$root/build/release/vek" "$out/none/vek"
 # The referee runs an engine's command with exec: a script of its own puts
-# the configuration into the game's folder first.
+# the configuration into the game's folder first, and passes the referee's
+# lines on with the tables turned off after the first (`xboard`).
 cat >"$out/none/run.sh" <<SCRIPT
 #!/bin/sh
-cp "$out/strong16.ini" VEK.ini && exec "$out/none/vek"
+cp "$out/strong16.ini" VEK.ini
+{ IFS= read -r first && printf '%s\noption SyzygyProbeLimit=0\n' "\$first" && exec cat; } | exec "$root/build/release/vek"
 SCRIPT
 chmod +x "$out/none/run.sh"
-# The copy looks in the installed data directory first: nothing may be there.
-if printf 'exit\n' | (cd "$out/none" && ./vek) | grep -q "EgbbProbe loaded"; then
-    echo "the copy without tables finds a library (installed?): no match" >&2
-    exit 1
+# The side without must really play without: in a table win the tables
+# score 5000 and more, the evaluation far less.
+probe=$(cd "$out/none" && printf 'xboard\nsetboard 8/8/8/8/8/8/4k3/KQ6 w - - 0 1\nsd 2\npost\ngo\n' |
+    timeout 20 ./run.sh 2>/dev/null | grep -m1 -E '^ *[0-9]+ ' || true)
+score=$(echo "$probe" | awk '{ print $2 + 0 }')
+if [ -z "$probe" ]; then
+    echo "the side without tables printed no search line: no match" >&2; exit 1
+elif [ "$score" -ge 5000 ]; then
+    echo "the side without tables still scores from them ($probe): no match" >&2; exit 1
 fi
 
 pgn-extract -Wuci --fencomments --notags -w100000000 "$data/engine-games.pgn" 2>/dev/null |
