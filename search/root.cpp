@@ -225,15 +225,15 @@ static void root_window(int fails_low, int fails_high, int *lo, int *hi) {
     *lo = -32767;
     *hi = 32767;
     int previous = iteration_scores[iteration_depth / 4 - 1];
-    if (!aspiration[0] || iteration_depth < 4 * aspiration[1] || previous == -32767 || previous <= -MATE_BAND ||
+    if (!aspiration.window || iteration_depth < 4 * aspiration.from_iteration || previous == -32767 || previous <= -MATE_BAND ||
         previous >= MATE_BAND)
         return;
     // A side that failed too often, or with no widening given, opens fully.
-    int grow = aspiration[2];
+    int grow = aspiration.widening;
     if (!fails_low || (grow > 0 && fails_low < 8))
-        *lo = previous - aspiration[0] - (fails_low ? grow << (fails_low - 1) : 0);
+        *lo = previous - aspiration.window - (fails_low ? grow << (fails_low - 1) : 0);
     if (!fails_high || (grow > 0 && fails_high < 8))
-        *hi = previous + aspiration[0] + (fails_high ? grow << (fails_high - 1) : 0);
+        *hi = previous + aspiration.window + (fails_high ? grow << (fails_high - 1) : 0);
     if (*lo < -32767) *lo = -32767;
     if (*hi > 32767) *hi = 32767;
 }

@@ -42,15 +42,15 @@ static int8_t reduction_table[64][64];
 static int16_t reduction_built[2] = {-1, -1};
 
 static void reduction_table_refresh() {
-    if (reduction_built[0] == search_reduction[3] && reduction_built[1] == search_reduction[4]) return;
+    if (reduction_built[0] == search_reduction.base && reduction_built[1] == search_reduction.scale) return;
     for (int d = 0; d < 64; d++)
         for (int n = 0; n < 64; n++) {
-            double r = d && n ? (search_reduction[3] + search_reduction[4] * log(d) * log(n)) / 100.0 : 0;
+            double r = d && n ? (search_reduction.base + search_reduction.scale * log(d) * log(n)) / 100.0 : 0;
             int q = (int)lround(4 * r);
             reduction_table[d][n] = (int8_t)(q < 0 ? 0 : q > 120 ? 120 : q);
         }
-    reduction_built[0] = search_reduction[3];
-    reduction_built[1] = search_reduction[4];
+    reduction_built[0] = search_reduction.base;
+    reduction_built[1] = search_reduction.scale;
 }
 
 // Set from the rows when a search starts (the rows cannot change while one
@@ -59,10 +59,10 @@ static void reduction_table_refresh() {
 static int node_terms_on, move_terms_on;
 
 static void search_terms_refresh() {
-    node_terms_on = reverse_futility[0] || null_move_rule[0];
-    move_terms_on = search_reduction[0] || late_move_pruning[0] || see_pruning[0];
-    if (search_reduction[0]) reduction_table_refresh();
-    move_stats_on = history_rule[0] && move_terms_on;
+    node_terms_on = reverse_futility.max_depth || null_move_rule.on;
+    move_terms_on = search_reduction.on || late_move_pruning.max_depth || see_pruning.max_depth;
+    if (search_reduction.on) reduction_table_refresh();
+    move_stats_on = history_rule.order && move_terms_on;
 }
 
 static void search_block_init(SEARCH_BLOCK *child, int quiescence, int depth, int ply, int alpha, int beta,
@@ -165,7 +165,7 @@ static int search_repetition(int ply) {
     int count = 0;
     for (int d = 4; d <= window && d <= made; d += 2)
         if (board.game_top[-d].hashkey == board.hashkey) {
-            if (repetition_rule[0] && d < ply) return REPETITION_TREE;
+            if (repetition_rule.tree_draw && d < ply) return REPETITION_TREE;
             if (++count == 2) return REPETITION_GAME;
         }
     return REPETITION_NONE;
@@ -177,7 +177,7 @@ static int search_repetition(int ply) {
 // repetitions the game has made since.
 static inline int search_probe_move_only(const SEARCH_BLOCK *sb, int quiescence) {
     if (quiescence || sb->node_type != NODE_PV || sb->beta - sb->alpha <= 1) return 0;
-    return sb->ply == 1 || repetition_rule[1];
+    return sb->ply == 1 || repetition_rule.pv_no_cutoff;
 }
 
 // A result that rests on a draw inside the tree keeps its move in the main
@@ -185,7 +185,7 @@ static inline int search_probe_move_only(const SEARCH_BLOCK *sb, int quiescence)
 // reads a value from) and is not kept in the quiescence table, whose nodes
 // read entries of any depth down to 0.
 void search_store(const SEARCH_BLOCK *sb, MOVE move, VALUE value, int type, HASH_TABLE *table) {
-    if (sb->path_draw && repetition_rule[2]) {
+    if (sb->path_draw && repetition_rule.move_only) {
         if (table != &trans_table) return;
         SEARCH_BLOCK shallow = *sb;
         shallow.depth = 0;
@@ -306,24 +306,24 @@ static SEARCH_BLOCK *search_node_end(SEARCH_BLOCK *sb) {
 // history_rule's change of a quiet move's reduction by its statistics: quarter
 // plies, at most two plies either way.
 static inline int search_stat_plies(int stat) {
-    int q = 4 * stat / history_rule[1];
+    int q = 4 * stat / history_rule.reduction_per;
     return q < -8 ? -8 : q > 8 ? 8 : q;
 }
 
 // The reduction of a late move by the reduction table (quarter plies); the
 // child keeps at least one ply.
 static int search_reduction_of(const SEARCH_BLOCK *sb, int quiet, int special, int history_score, int stat) {
-    if (sb->moves < search_reduction[2] || sb->depth < 4 * search_reduction[1] || sb->checkers) return 0;
+    if (sb->moves < search_reduction.first_move || sb->depth < 4 * search_reduction.min_depth || sb->checkers) return 0;
     int plies = sb->depth / 4, n = sb->moves;
     int r = reduction_table[plies < 63 ? plies : 63][n < 63 ? n : 63];
-    if (sb->node_type == NODE_PV) r -= search_reduction[5];
-    if (sb->improving < 0) r += improving_rule[1];
+    if (sb->node_type == NODE_PV) r -= search_reduction.pv_less;
+    if (sb->improving < 0) r += improving_rule.reduction_more;
     if (!quiet || special)
-        r -= search_reduction[6];
-    else if (move_stats_on && history_rule[1])
+        r -= search_reduction.ordered_less;
+    else if (move_stats_on && history_rule.reduction_per)
         r -= search_stat_plies(stat);
     else
-        r -= search_reduction[7] * history_score / 64;
+        r -= search_reduction.history_less * history_score / 64;
     if (r > sb->depth - 8) r = sb->depth - 8;
     return r > 0 ? r : 0;
 }
@@ -334,16 +334,16 @@ static int search_prunable(const SEARCH_BLOCK *sb, MOVE m, int quiet, int specia
     if (sb->moves == 0 || sb->checkers || sb->node_type == NODE_PV || sb->best_score <= -MATE_BAND || special)
         return 0;
     int plies = sb->depth / 4;
-    if (quiet && move_stats_on && history_rule[2] && plies <= history_rule[3] && follow < -history_rule[2] * plies)
+    if (quiet && move_stats_on && history_rule.prune_margin && plies <= history_rule.prune_depth && follow < -history_rule.prune_margin * plies)
         return 1;
-    if (quiet && late_move_pruning[0] && plies <= late_move_pruning[0]) {
-        int count = late_move_pruning[1] + late_move_pruning[2] * (plies * plies - 1);
-        if (sb->improving < 0 && improving_rule[2]) count = count * improving_rule[2] / 100;
+    if (quiet && late_move_pruning.max_depth && plies <= late_move_pruning.max_depth) {
+        int count = late_move_pruning.base_count + late_move_pruning.depth_count * (plies * plies - 1);
+        if (sb->improving < 0 && improving_rule.pruning_percent) count = count * improving_rule.pruning_percent / 100;
         if (sb->moves >= count) return 1;
     }
-    if (see_pruning[0] && plies <= see_pruning[0]) {
+    if (see_pruning.max_depth && plies <= see_pruning.max_depth) {
         int s = quiet ? see_quiet(sb, move_to(m), move_from(m)) : see(move_to(m), move_from(m));
-        if (quiet ? s < -see_pruning[1] * plies : s < -see_pruning[2] * plies * plies) return 1;
+        if (quiet ? s < -see_pruning.quiet_margin * plies : s < -see_pruning.capture_margin * plies * plies) return 1;
     }
     return 0;
 }
@@ -386,10 +386,10 @@ static SEARCH_BLOCK *search_moves(SEARCH_BLOCK *sb) {
         if (TERMS) {
             quiet = board.piece[move_to(m)] == EMPTY && !move_promotion(m);
             special = (int)(m >> ORDER_SHIFT) >= ORDER_KILLER;
-            if (search_reduction[0])
+            if (search_reduction.on)
                 history_score = history_share(board.side_to_move, m);
             if (move_stats_on && quiet) stat = movepick_stat(sb, m, &follow);
-            prune = (late_move_pruning[0] || see_pruning[0] || history_rule[2]) &&
+            prune = (late_move_pruning.max_depth || see_pruning.max_depth || history_rule.prune_margin) &&
                     search_prunable(sb, m, quiet, special, follow);
         }
         // 3-4. Make it; illegal moves are skipped.
@@ -428,7 +428,7 @@ static SEARCH_BLOCK *search_moves(SEARCH_BLOCK *sb) {
         }
         sb->ext = e > 4 ? 4 : e;
         // 6. Late moves are reduced: by one ply, or by the reduction table.
-        if (TERMS && search_reduction[0]) {
+        if (TERMS && search_reduction.on) {
             if (sb->ext == 0) sb->ext = -search_reduction_of(sb, quiet, special, history_score, stat);
         } else if (sb->moves > 2 && sb->ext == 0 && sb->depth >= 8) {
             sb->ext = -4;
@@ -448,8 +448,8 @@ static SEARCH_BLOCK *search_move_loop(SEARCH_BLOCK *sb) {
 // Internal iterative deepening: without a hash move, a PV or CUT node first
 // searches itself two plies shallower to find one.
 static SEARCH_BLOCK *search_iid(SEARCH_BLOCK *sb) {
-    if (sb->hash_move == 0 && sb->depth >= 4 * iid_rule[0] &&
-        (sb->node_type == NODE_PV || (iid_rule[1] && sb->node_type == NODE_CUT)))
+    if (sb->hash_move == 0 && sb->depth >= 4 * iid_rule.min_depth &&
+        (sb->node_type == NODE_PV || (iid_rule.at_cut_nodes && sb->node_type == NODE_CUT)))
         return enter_child(sb, 0, sb->depth - IID_DEPTH, sb->ply, sb->alpha, sb->beta, sb->node_type, SEARCH_IID);
     return search_move_loop(sb);
 }
@@ -481,23 +481,23 @@ static void search_improving(SEARCH_BLOCK *sb, int static_score) {
 // node's result, or nullptr to go on with its moves.
 static SEARCH_BLOCK *search_node_terms(SEARCH_BLOCK *sb) {
     if (sb->checkers || sb->node_type == NODE_PV || sb->beta >= MATE_BAND || sb->beta <= -MATE_BAND) return nullptr;
-    int futile = reverse_futility[0] && sb->depth <= 4 * reverse_futility[0];
-    if (!futile && !null_move_rule[0]) return nullptr;
+    int futile = reverse_futility.max_depth && sb->depth <= 4 * reverse_futility.max_depth;
+    if (!futile && !null_move_rule.on) return nullptr;
     int static_score = evaluate();
     search_improving(sb, static_score);
     // Far enough above beta near the leaves: the node fails high as it stands.
     if (futile) {
-        int plies_less = sb->improving > 0 ? 4 * improving_rule[0] : 0;
+        int plies_less = sb->improving > 0 ? 4 * improving_rule.futility_plies : 0;
         int depth = sb->depth > plies_less ? sb->depth - plies_less : 0;
-        int v = static_score - reverse_futility[1] * depth / 4;
+        int v = static_score - reverse_futility.margin * depth / 4;
         if (v >= sb->beta) return search_return(sb, v);
     }
-    if (null_move_rule[0] && static_score >= sb->beta && search_has_pieces(board.side_to_move) &&
+    if (null_move_rule.on && static_score >= sb->beta && search_has_pieces(board.side_to_move) &&
         !search_after_pass(sb)) {
-        int r = 4 + 4 * null_move_rule[1] + (null_move_rule[2] > 0 ? 4 * (sb->depth / 4 / null_move_rule[2]) : 0);
-        if (null_move_eval[0]) {
-            int more = (static_score - sb->beta) / null_move_eval[0];
-            r += 4 * (more < null_move_eval[1] ? more : null_move_eval[1]);
+        int r = 4 + 4 * null_move_rule.plies + (null_move_rule.depth_step > 0 ? 4 * (sb->depth / 4 / null_move_rule.depth_step) : 0);
+        if (null_move_eval.step) {
+            int more = (static_score - sb->beta) / null_move_eval.step;
+            r += 4 * (more < null_move_eval.max_plies ? more : null_move_eval.max_plies);
         }
         sb->move_made = 1;
         if (move_stats_on) stat_keys[sb->ply] = STAT_KEY_NONE;
@@ -513,7 +513,7 @@ static SEARCH_BLOCK *search_start(SEARCH_BLOCK *sb) {
     if (node_terms_on) {
         SEARCH_BLOCK *next = search_node_terms(sb);
         if (next) return next;
-        if (null_move_rule[0]) return search_iid(sb);  // the null move's conditions replace the design's
+        if (null_move_rule.on) return search_iid(sb);  // the null move's conditions replace the design's
     }
     if (!sb->checkers && sb->beta < VALUE_MATE) {
         sb->move_made = 1;

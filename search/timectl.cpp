@@ -91,7 +91,7 @@ void allocate_time() {
     }
     // The time row may lengthen the soft limit (it pairs with a rule that
     // starts no iteration late, which ends most moves before that limit).
-    long long q = time_rule[1] > 0 && time_rule[1] != 100 ? p * time_rule[1] / 100 : p;
+    long long q = time_rule.soft_percent > 0 && time_rule.soft_percent != 100 ? p * time_rule.soft_percent / 100 : p;
     soft_limit = clamp_ms(t / 8 < q ? t / 8 : q);
     hard_limit = clamp_ms(t / 2 < 4 * p ? t / 2 : 4 * p);
     if (shell.mode != MODE_UCI && shell.mode != MODE_ANALYZE && shell.mode != MODE_XBOARD_ANALYZE)
@@ -219,10 +219,10 @@ int stop_test() {
 }
 
 int next_iteration_has_time() {
-    if (!time_rule[0] || shell.engine_state != ENGINE_THINKING || depth_limit || node_limit || time_control.tc_fixed)
+    if (!time_rule.iteration_percent || shell.engine_state != ENGINE_THINKING || depth_limit || node_limit || time_control.tc_fixed)
         return 1;
     if (iteration_depth <= 12) return 1;  // the soft limit never stops the first three iterations either
-    return clock_ms() - search_start < stretched_soft_limit() * time_rule[0] / 100;
+    return clock_ms() - search_start < stretched_soft_limit() * time_rule.iteration_percent / 100;
 }
 
 void cmd_level() {

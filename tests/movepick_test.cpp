@@ -472,8 +472,8 @@ TEST_F(Picker, PicksAsAPlainScanOnWalks) {
 TEST_F(Picker, MoveStatisticsRiseFallAndStayBounded) {
     // The statistics are on while a search with the row and the reduction
     // table runs; a node's set-up reads that from the rows.
-    int16_t saved_rule = history_rule[0], saved_reduction = search_reduction[0];
-    history_rule[0] = search_reduction[0] = 1;
+    int16_t saved_rule = history_rule.order, saved_reduction = search_reduction.on;
+    history_rule.order = search_reduction.on = 1;
     set_position("4k3/8/8/3p4/4P3/8/8/4K3 w - - 0 1");
     int earlier = stat_key(BLACK, PAWN, sq("d5"));  // as if Black's last move was ...d5
     auto fresh = [&] {
@@ -527,6 +527,6 @@ TEST_F(Picker, MoveStatisticsRiseFallAndStayBounded) {
     stat_history[WHITE][mv("d2c4") & 4095] = STAT_LIMIT;   // c4 is the pawn's
     moves = drain(node());
     EXPECT_LT(score_in(moves, mv("d2c4")), score_in(moves, mv("d2b3")));
-    history_rule[0] = saved_rule;
-    search_reduction[0] = saved_reduction;
+    history_rule.order = saved_rule;
+    search_reduction.on = saved_reduction;
 }
