@@ -21,9 +21,7 @@
 SEARCH_BLOCK search_stack[SEARCH_STACK_SIZE];
 MOVE pv[MAX_PLY][MAX_PLY];
 
-uint64_t nodes, qnodes, fail_highs, fh_first, pv_nodes, pv_first, fail_lows;
-int seldepth;
-int32_t ext_check, ext_one_reply, ext_threat, ext_passed_pawn;
+SEARCH_STATS search_stats;
 int stop_countdown;
 int search_history_top;
 int search_list_free = 0;
@@ -62,7 +60,7 @@ static void search_terms_refresh() {
     node_terms_on = reverse_futility.max_depth || null_move_rule.on;
     move_terms_on = search_reduction.on || late_move_pruning.max_depth || see_pruning.max_depth;
     if (search_reduction.on) reduction_table_refresh();
-    move_stats_on = history_rule.order && move_terms_on;
+    order_tables.move_stats_on = history_rule.order && move_terms_on;
 }
 
 static void search_block_init(SEARCH_BLOCK *child, int quiescence, int depth, int ply, int alpha, int beta,
@@ -113,17 +111,14 @@ SEARCH_BLOCK *search_prepare_root_block(int depth, int alpha, int beta) {
     sentinel->rp = SEARCH_RETURN;
     sentinel->static_score = STATIC_NONE;
     search_terms_refresh();
-    stat_keys[0] = STAT_KEY_NONE;
+    order_tables.stat_keys[0] = STAT_KEY_NONE;
     search_block_init(&search_stack[1], 0, depth, 1, alpha, beta, 0, NODE_PV);
     search_history_top = game_moves_made();
     return &search_stack[1];
 }
 
 void search_clear_counters() {
-    nodes = qnodes = fail_highs = fh_first = pv_nodes = pv_first = fail_lows = 0;
-    seldepth = 0;
-    ext_check = ext_one_reply = ext_threat = ext_passed_pawn = 0;
-    trans_probes = trans_hits = trans_cutoffs = qsearch_probes = qsearch_hits = 0;
+    search_stats = SEARCH_STATS{};
     egbb_hits = 0;
     stop_countdown = shell.stop_interval;
 }
@@ -204,10 +199,10 @@ void search_path_draw_join(SEARCH_BLOCK *sb, int v) {
 int search_entry_checks(SEARCH_BLOCK *sb, int quiescence) {
     // 1. Count the node.
     if (quiescence)
-        qnodes++;
+        search_stats.qnodes++;
     else
-        nodes++;
-    if (sb->ply > seldepth) seldepth = sb->ply;
+        search_stats.nodes++;
+    if (sb->ply > search_stats.seldepth) search_stats.seldepth = sb->ply;
     // 2. The deepest ply, or no room for a child: score the position as it stands.
     if (sb->ply >= MAX_PLY - 1 || !search_has_room(sb)) {
         sb->result = evaluate();
@@ -292,12 +287,12 @@ static SEARCH_BLOCK *search_node_end(SEARCH_BLOCK *sb) {
         return search_return(sb, v);
     }
     if (sb->best_index == 0) {
-        fail_lows++;
+        search_stats.fail_lows++;
         search_store(sb, 0, sb->alpha, HASH_UPPER, &trans_table);
         return search_return(sb, sb->best_score);
     }
-    pv_nodes++;
-    if (sb->best_index == 1) pv_first++;
+    search_stats.pv_nodes++;
+    if (sb->best_index == 1) search_stats.pv_first++;
     movepick_exact(sb);
     search_store(sb, pv[sb->ply][0], sb->alpha, HASH_EXACT, &trans_table);
     return search_return(sb, sb->best_score);
@@ -320,7 +315,7 @@ static int search_reduction_of(const SEARCH_BLOCK *sb, int quiet, int special, i
     if (sb->improving < 0) r += improving_rule.reduction_more;
     if (!quiet || special)
         r -= search_reduction.ordered_less;
-    else if (move_stats_on && history_rule.reduction_per)
+    else if (order_tables.move_stats_on && history_rule.reduction_per)
         r -= search_stat_plies(stat);
     else
         r -= search_reduction.history_less * history_score / 64;
@@ -334,7 +329,8 @@ static int search_prunable(const SEARCH_BLOCK *sb, MOVE m, int quiet, int specia
     if (sb->moves == 0 || sb->checkers || sb->node_type == NODE_PV || sb->best_score <= -MATE_BAND || special)
         return 0;
     int plies = sb->depth / 4;
-    if (quiet && move_stats_on && history_rule.prune_margin && plies <= history_rule.prune_depth && follow < -history_rule.prune_margin * plies)
+    if (quiet && order_tables.move_stats_on && history_rule.prune_margin && plies <= history_rule.prune_depth &&
+        follow < -history_rule.prune_margin * plies)
         return 1;
     if (quiet && late_move_pruning.max_depth && plies <= late_move_pruning.max_depth) {
         int count = late_move_pruning.base_count + late_move_pruning.depth_count * (plies * plies - 1);
@@ -388,7 +384,7 @@ static SEARCH_BLOCK *search_moves(SEARCH_BLOCK *sb) {
             special = (int)(m >> ORDER_SHIFT) >= ORDER_KILLER;
             if (search_reduction.on)
                 history_score = history_share(board.side_to_move, m);
-            if (move_stats_on && quiet) stat = movepick_stat(sb, m, &follow);
+            if (order_tables.move_stats_on && quiet) stat = movepick_stat(sb, m, &follow);
             prune = (late_move_pruning.max_depth || see_pruning.max_depth || history_rule.prune_margin) &&
                     search_prunable(sb, m, quiet, special, follow);
         }
@@ -405,26 +401,27 @@ static SEARCH_BLOCK *search_moves(SEARCH_BLOCK *sb) {
         }
         sb->moves++;
         sb->move_made = 1;
-        if (TERMS && move_stats_on) stat_keys[sb->ply] = (int16_t)stat_key(board.opponent, board.piece[move_to(m)], move_to(m));
+        if (TERMS && order_tables.move_stats_on)
+            order_tables.stat_keys[sb->ply] = (int16_t)stat_key(board.opponent, board.piece[move_to(m)], move_to(m));
         // 5. Extensions, at most one ply.
         int e = 0;
         if (check) {
             e = 3;
-            ext_check++;
+            search_stats.ext_check++;
             if (TERMS && check_extension) e = search_check_extension(m);
         }
         if (sb->checkers && sb->list_end - sb->list_start == 1) {
             e += 4;
-            ext_one_reply++;
+            search_stats.ext_one_reply++;
         }
         if (sb->threat) {
             e += 4;
-            ext_threat++;
+            search_stats.ext_threat++;
         }
         int to = move_to(m);
         if (board.piece[to] == PAWN && (to >> 3) == (board.opponent == WHITE ? 6 : 1)) {
             e += 3;
-            ext_passed_pawn++;
+            search_stats.ext_passed_pawn++;
         }
         sb->ext = e > 4 ? 4 : e;
         // 6. Late moves are reduced: by one ply, or by the reduction table.
@@ -500,7 +497,7 @@ static SEARCH_BLOCK *search_node_terms(SEARCH_BLOCK *sb) {
             r += 4 * (more < null_move_eval.max_plies ? more : null_move_eval.max_plies);
         }
         sb->move_made = 1;
-        if (move_stats_on) stat_keys[sb->ply] = STAT_KEY_NONE;
+        if (order_tables.move_stats_on) order_tables.stat_keys[sb->ply] = STAT_KEY_NONE;
         make_move(0);
         return enter_child(sb, 0, sb->depth - r, sb->ply + 1, -sb->beta, -sb->beta + 1, NODE_ALL, SEARCH_NULL_1);
     }
@@ -508,7 +505,7 @@ static SEARCH_BLOCK *search_node_terms(SEARCH_BLOCK *sb) {
 }
 
 // SEARCH_START: entry checks, then the null move.
-static SEARCH_BLOCK *search_start(SEARCH_BLOCK *sb) {
+static SEARCH_BLOCK *search_node_enter(SEARCH_BLOCK *sb) {
     if (search_entry_checks(sb, 0)) return sb - 1;
     if (node_terms_on) {
         SEARCH_BLOCK *next = search_node_terms(sb);
@@ -517,7 +514,7 @@ static SEARCH_BLOCK *search_start(SEARCH_BLOCK *sb) {
     }
     if (!sb->checkers && sb->beta < VALUE_MATE) {
         sb->move_made = 1;
-        if (move_stats_on) stat_keys[sb->ply] = STAT_KEY_NONE;
+        if (order_tables.move_stats_on) order_tables.stat_keys[sb->ply] = STAT_KEY_NONE;
         make_move(0);
         return enter_child(sb, 0, sb->depth - NULL_MOVE_DEPTH, sb->ply + 1, -sb->beta, -sb->beta + 1, NODE_ALL,
                            SEARCH_NULL_1);
@@ -538,7 +535,7 @@ static SEARCH_BLOCK *search_null_1(SEARCH_BLOCK *sb) {
     }
     // 2. The opponent's best answer to the pass is the threat.
     MOVE t = pv[sb->ply + 1][0] & MOVE_MASK;
-    threat_moves[sb->ply + 1] = t;
+    order_tables.threat_moves[sb->ply + 1] = t;
     // 3. A threat the reduced previous move made possible: report a fail-high
     // of that move so the parent searches it again at full depth.
     const SEARCH_BLOCK *parent = sb - 1;
@@ -576,11 +573,11 @@ static SEARCH_BLOCK *search_result(SEARCH_BLOCK *sb, int v) {
     // 4.
     if (v < sb->beta) return search_move_loop(sb);
     // 5. Fail-high.
-    fail_highs++;
-    if (sb->moves == 1) fh_first++;
+    search_stats.fail_highs++;
+    if (sb->moves == 1) search_stats.fh_first++;
     movepick_fail_high(sb);
     if (history_malus) movepick_quiet_malus(sb);
-    if (move_stats_on) movepick_stats_update(sb);
+    if (order_tables.move_stats_on) movepick_stats_update(sb);
     search_store(sb, sb->move, (VALUE)v, HASH_LOWER, &trans_table);
     return search_return(sb, v);
 }
@@ -611,7 +608,7 @@ VALUE search_stack_run(SEARCH_BLOCK *first) {
     for (;;) {
         switch (sb->rp) {
         case SEARCH_START:
-            sb = search_start(sb);
+            sb = search_node_enter(sb);
             break;
         case SEARCH_NULL_1:
             sb = search_null_1(sb);

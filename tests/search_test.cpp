@@ -233,7 +233,7 @@ TEST_F(Search, DrawBoundsOfBareMinorPieces) {
     for (auto &c : cases) {
         search_clear_counters();
         EXPECT_EQ(search_block_1(c.fen, 8, c.alpha, c.beta), c.want) << c.fen;
-        EXPECT_EQ(nodes + qnodes, c.want_nodes) << c.fen;
+        EXPECT_EQ(search_stats.nodes + search_stats.qnodes, c.want_nodes) << c.fen;
     }
 }
 
@@ -270,9 +270,9 @@ TEST_F(Search, QuiescenceCases) {
         sb->depth = c.check_depth;
         int v = search_stack_run(sb);
         EXPECT_EQ(v, c.want == 99999 ? static_value : c.want) << c.what;
-        EXPECT_EQ(nodes, 0u) << c.what;
+        EXPECT_EQ(search_stats.nodes, 0u) << c.what;
         if (c.want_qnodes) {
-            EXPECT_EQ(qnodes, c.want_qnodes) << c.what;
+            EXPECT_EQ(search_stats.qnodes, c.want_qnodes) << c.what;
         }
         if (c.want_entry_type >= 0) {
             const HASH_ENTRY *e = qsearch_entry();
@@ -368,7 +368,7 @@ TEST_F(Search, DeepLinesAreCutAtTheGuards) {
     SEARCH_BLOCK *sb = search_prepare_root_block(16, -32767, 32767);
     sb->ply = 123;
     int v = search_stack_run(sb);
-    EXPECT_EQ(seldepth, MAX_PLY - 1);
+    EXPECT_EQ(search_stats.seldepth, MAX_PLY - 1);
     EXPECT_LT(v < 0 ? -v : v, MATE_BAND);
     EXPECT_EQ(game_moves_made(), 0);
 
@@ -402,7 +402,7 @@ TEST_F(Search, SameTreeEveryTime) {
     std::vector<uint64_t> counts;
     for (int run = 0; run < 3; run++) {
         search_fixed(fen, 5);
-        counts.push_back(nodes + qnodes);
+        counts.push_back(search_stats.nodes + search_stats.qnodes);
         // Another search in between leaves its own moves in every table.
         search_fixed("r3k2r/pp1n1ppp/2pbpn2/q7/3P4/2NBPN2/PPQ2PPP/R3K2R w KQkq - 4 10", 5);
     }
@@ -437,7 +437,7 @@ TEST_F(Search, BitbaseScoresAtNodeEntry) {
         clear_search_tables();
         search_clear_counters();
         EXPECT_EQ(search_block_1(c.fen, c.depth), c.want) << c.what;
-        EXPECT_EQ(nodes + qnodes, 1u) << c.what;
+        EXPECT_EQ(search_stats.nodes + search_stats.qnodes, 1u) << c.what;
         HASH_BUCKET &b = trans_table.buckets[board.hashkey % trans_table.bucket_count];
         const HASH_ENTRY &e = (b.slot[0].lock ^ b.slot[0].data) == board.hashkey ? b.slot[0] : b.slot[1];
         ASSERT_EQ(e.lock ^ e.data, board.hashkey) << c.what;
@@ -451,7 +451,7 @@ TEST_F(Search, BitbaseScoresAtNodeEntry) {
     search_block_1("4k3/8/8/8/8/8/8/3RK3 w - - 0 1", 8);
     std::string out = testing::internal::GetCapturedStdout();
     EXPECT_NE(out.find("NOTFOUND!"), std::string::npos);
-    EXPECT_GT(nodes + qnodes, 1u);
+    EXPECT_GT(search_stats.nodes + search_stats.qnodes, 1u);
     testing::internal::CaptureStdout();
     egbb_load((scratch_dir() + "/").c_str());  // nothing there: the bitbases are off again
     testing::internal::GetCapturedStdout();
