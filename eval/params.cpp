@@ -158,8 +158,6 @@ int16_t piece_value_eg[7] = {110, 400, 400, 620, 1200, 10000, 0};
 int16_t piece_square_eg[2][6][64];  // [WHITE] is the parameter, all 0: no end-game placement
 int16_t piece_terms_eg[4] = {100, 100, 100, 100};
 int16_t eval_split[3] = {100, 50, 25};
-bool eval_rows_beyond_design = false;
-uint64_t piece_pair[2][6][64];
 
 // King and passed-pawn rows: nothing counts while the tables are all 0.
 int16_t king_attack_units[6] = {2, 2, 3, 5, 1, 2};
@@ -169,8 +167,9 @@ int16_t king_files[2];
 int16_t passer_kings[2][8];
 // Threats: nothing counts while the row is all 0.
 int16_t threats[2][THREAT_TERMS][2];
-uint64_t threat_pair[2][THREAT_TERMS];
-bool eval_threats_on = false;
+
+// Derived from the rows by eval_params_changed.
+EVAL_DERIVED eval_derived;
 
 // The numbered table:
 //   0 piece_value 7           9 seventh_rank 2       18 (unread) 2
@@ -271,7 +270,7 @@ void eval_params_changed() {
             for (int s = 0; s < 64; s++) {
                 int mg = p == KING ? 0 : piece_value[p] + piece_square[c][p][s];
                 int eg = (p == KING ? 0 : piece_value_eg[p]) + piece_square_eg[c][p][s];
-                piece_pair[c][p][s] = (uint64_t)(uint16_t)mg | (uint64_t)(uint16_t)eg << 32;
+                eval_derived.piece_pair[c][p][s] = (uint64_t)(uint16_t)mg | (uint64_t)(uint16_t)eg << 32;
             }
     // With the end-game rows at the design's values the evaluation takes the
     // design's arithmetic (the percentages would cost a division each).
@@ -286,14 +285,14 @@ void eval_params_changed() {
     for (int row = EVAL_ROW_KING_DANGER; row <= EVAL_ROW_PASSER_KINGS && !beyond; row++)
         for (int32_t i = 0; i < eval_param_cells(&eval_params[row]); i++)
             if (eval_params[row].values[i]) beyond = true;
-    eval_threats_on = false;
+    eval_derived.threats_on = false;
     for (int side = 0; side < 2; side++)
         for (int t = 0; t < THREAT_TERMS; t++) {
             const int16_t *cell = threats[side][t];
-            threat_pair[side][t] = (uint64_t)(uint16_t)cell[0] | (uint64_t)(uint16_t)cell[1] << 32;
-            if (cell[0] || cell[1]) eval_threats_on = true;
+            eval_derived.threat_pair[side][t] = (uint64_t)(uint16_t)cell[0] | (uint64_t)(uint16_t)cell[1] << 32;
+            if (cell[0] || cell[1]) eval_derived.threats_on = true;
         }
-    eval_rows_beyond_design = beyond || eval_threats_on;
+    eval_derived.rows_beyond_design = beyond || eval_derived.threats_on;
     eval_cache_clear();
     pawn_hash_clear();
 }

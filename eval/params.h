@@ -271,27 +271,26 @@ enum {
     THREAT_TERMS
 };
 extern int16_t threats[2][THREAT_TERMS][2];
-// Derived by eval_params_changed: each term's pair as a piece_pair holds its
-// halves (middle game low, end game high).
-extern uint64_t threat_pair[2][THREAT_TERMS];
-
-// Set by eval_params_changed: any threat cell is not 0 (the second instance
-// looks for threats only then).
-extern bool eval_threats_on;
-
-// Set by eval_params_changed: the end-game rows hold other than the design's
-// values, or a king, passed-pawn or threat row is not all 0, so the evaluation takes
-// its second instance.
-extern bool eval_rows_beyond_design;
-
-
-// Derived by eval_params_changed for the second instance of the evaluation:
-// per color, kind and square, piece_value + piece_square in the low 32 bits
-// and piece_value_eg + piece_square_eg in the high 32 (the king: its end-game
-// placement alone), each as its 16-bit pattern. One load per piece, and a sum
-// over the pieces keeps the halves apart and equal, modulo 2^16, to the
-// 16-bit sums of the terms.
-extern uint64_t piece_pair[2][6][64];
+// What eval_params_changed derives from the rows for the evaluation, one
+// record: the evaluation reads it, nothing else writes it.
+struct EVAL_DERIVED {
+    // The end-game rows hold other than the design's values, or a king,
+    // passed-pawn or threat row is not all 0, so the evaluation takes its
+    // second instance.
+    bool rows_beyond_design;
+    // Any threat cell is not 0 (the second instance looks for threats only then).
+    bool threats_on;
+    // For the second instance: per color, kind and square, piece_value +
+    // piece_square in the low 32 bits and piece_value_eg + piece_square_eg in
+    // the high 32 (the king: its end-game placement alone), each as its 16-bit
+    // pattern. One load per piece, and a sum over the pieces keeps the halves
+    // apart and equal, modulo 2^16, to the 16-bit sums of the terms.
+    uint64_t piece_pair[2][6][64];
+    // Each threat term's pair as a piece_pair holds its halves (middle game
+    // low, end game high).
+    uint64_t threat_pair[2][THREAT_TERMS];
+};
+extern EVAL_DERIVED eval_derived;
 
 // Weight n (0..2) of king_attack_weight as the 32-bit number its cells hold.
 inline int32_t king_attack_weight_of(int n) {
