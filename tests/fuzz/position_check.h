@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "../board_check.h"
+#include "../support/board_check.h"
 #include "board/makemove.h"
 #include "board/movegen.h"
 #include "board/notation.h"

@@ -404,11 +404,3 @@ TEST(ConsoleInput, ScriptLinesDoNotInterrupt) {
     EXPECT_NE(t.out.find("score=3/3 100.0%\n"), std::string::npos) << t.out;
     EXPECT_EQ(t.status, 0);
 }
-
-TEST(ManualPage, PromptAsPrinted) {
-    std::string page = read_file(std::string(VEK_SOURCE_DIR) + "/doc/vek.6");
-    EXPECT_NE(page.find(".RI ( \"(vek)1... \" )."), std::string::npos);
-    EXPECT_EQ(page.find("(vek)1.. "), std::string::npos);
-    TRANSCRIPT t = run_engine("force\ne4\nexit\n");
-    EXPECT_EQ(after_banner(t.out), "(vek)1. (vek)1. (vek)1... ");
-}

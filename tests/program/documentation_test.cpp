@@ -1,8 +1,9 @@
 // The manual page and the README against what the real binary announces: the
-// commands `help` lists, the UCI options `uci` announces and the features
-// (options among them) of `protover 2`. Each one the page does not describe
-// fails on its own, by name, so that a new command, option or feature is one
-// entry of the page (and one row of the README's table) away from passing.
+// commands `help` lists, the UCI options `uci` announces, the features
+// (options among them) of `protover 2` and the console's prompt. Each one the
+// page does not describe fails on its own, by name, so that a new command,
+// option or feature is one entry of the page (and one row of the README's
+// table) away from passing.
 #include <gtest/gtest.h>
 
 #include <regex>
@@ -108,4 +109,13 @@ TEST(ManualPage, NamesTheFilesItReadsAndWrites) {
     for (const char *file : {"VEK.ini", "logfile.txt", "Book files", "Parameter sets", "PGN files",
                              "EPD and FEN files", "/usr/local/share/vek/vekegbb.so", "/usr/local/share/vek/"})
         EXPECT_TRUE(tags.count(file)) << "FILES in doc/vek.6 has no paragraph for " << file;
+}
+
+// The prompt the page shows is the one the console prints.
+TEST(ManualPage, PromptAsPrinted) {
+    std::string page = read_file(std::string(VEK_SOURCE_DIR) + "/doc/vek.6");
+    EXPECT_NE(page.find(".RI ( \"(vek)1... \" )."), std::string::npos);
+    EXPECT_EQ(page.find("(vek)1.. "), std::string::npos);
+    TRANSCRIPT t = run_engine("force\ne4\nexit\n");
+    EXPECT_EQ(after_banner(t.out), "(vek)1. (vek)1. (vek)1... ");
 }

@@ -1,4 +1,4 @@
-// The bitbase layer against a stand-in library of our own (tests/egbb_stub):
+// The bitbase layer against a stand-in library of our own (tests/syzygy/egbb_stub):
 // loading with its messages, the probe's arguments, its found and not-found
 // answers, and the start-up load from the default directory.
 #include <gtest/gtest.h>

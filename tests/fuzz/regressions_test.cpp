@@ -8,8 +8,8 @@
 #include <string>
 
 #include "board/board.h"
-#include "fuzz/pgn_check.h"
-#include "fuzz/position_check.h"
+#include "pgn_check.h"
+#include "position_check.h"
 #include "transcript.h"
 
 TEST(FuzzRegressions, PositionInputs) {

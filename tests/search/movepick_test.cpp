@@ -1,9 +1,10 @@
 // Move ordering: static exchange evaluation, the picker's stages and scores,
-// and the ordering tables' updates.
+// the ordering tables' updates, and the order `sort` prints.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <iterator>
+#include <regex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "search/hash.h"
 #include "search/movepick.h"
 #include "search/search.h"
+#include "transcript.h"
 #include "walks.h"
 
 static int sq(const char *name) { return (name[0] - 'a') + 8 * (name[1] - '1'); }
@@ -529,4 +531,22 @@ TEST_F(Picker, MoveStatisticsRiseFallAndStayBounded) {
     EXPECT_LT(score_in(moves, mv("d2c4")), score_in(moves, mv("d2b3")));
     history_rule.order = saved_rule;
     search_reduction.on = saved_reduction;
+}
+
+static int count_matches(const std::string &text, const std::string &re) {
+    std::regex r(re);
+    return (int)std::distance(std::sregex_iterator(text.begin(), text.end(), r), std::sregex_iterator());
+}
+
+// The picker's order: best score first, equal scores in generation order.
+TEST(Sort, StartPositionAndACapture) {
+    TRANSCRIPT t = run_engine("sort\n");
+    std::string out = after_banner(t.out);
+    EXPECT_EQ(out.rfind("(vek)1.    a3:  2000\n   b3:  2000\n", 0), 0u) << out;
+    EXPECT_NE(out.find("   h4:  2000\n  Na3:  2000\n  Nc3:  2000\n  Nf3:  2000\n  Nh3:  2000\n(vek)1. "),
+              std::string::npos);
+    EXPECT_EQ(count_matches(out, ":  2000\n"), 20);
+    // An undefended queen taken by a pawn comes first: 5200 + 1200 + history.
+    t = run_engine("setboard 4k3/8/8/3q4/4P3/8/8/4K3 w - - 0 1\nsort\n");
+    EXPECT_NE(after_banner(t.out).find("(vek)1. (vek)1.  exd5:  6400\n"), std::string::npos) << t.out;
 }
