@@ -7,7 +7,7 @@
 //
 // GAMES files hold one game a line: moves in coordinate notation (e2e4, e7e8q)
 // followed by the result (1-0, 0-1, 1/2-1/2), as `pgn-extract -Wuci --notags`
-// writes them (bench/fit.sh makes them). A position is kept when it is at least
+// writes them (tools/fit.sh makes them). A position is kept when it is at least
 // SKIP plies into the game, the side to move is not in check and a search of
 // all captures from it returns its static score, so the static score is what
 // the fit compares with the result.
@@ -23,13 +23,13 @@
 // only measured. The result is written as `evalparam` lines.
 //
 // A position line may carry a sixth field, an engine's score in centipawns from
-// White's side (bench/label.py writes them). With --label-mix A the target is
+// White's side (tools/label.py writes them). With --label-mix A the target is
 // A * sigmoid(score / S) + (1 - A) * result, S = --label-scale (default 174,
 // the usual 400 / ln 10: 100 centipawns count as 64%), and lines without a
 // score are left out.
 // `extract` takes about a minute for the shared games, `fit` a few minutes
 // (about three for 246,225 positions, three rounds on three workers); needs
-// nothing beyond the engine's library. bench/fit.sh runs both.
+// nothing beyond the engine's library. tools/fit.sh runs both.
 #include <sys/wait.h>
 #include <unistd.h>
 

@@ -1,4 +1,4 @@
-#!/bin/sh
+#!/usr/bin/env bash
 # Makes VEK's shipped network from nothing, in two rounds. Installs Debian's
 # python3-torch if /usr/bin/python3 lacks it, encodes the self-play positions
 # (tools/net-data.py), trains a first network on them (tools/net-train.py,
@@ -24,13 +24,14 @@
 #              VEK's games (default 5400000), GAME_NODES VEK's nodes a move
 #              (default 6000), EPOCHS2 epochs of the second training (16)
 set -eu
-ROOT=$(cd "$(dirname "$0")/.." && pwd)
+. "$(dirname "${BASH_SOURCE[0]}")/../bench/prelude.sh"
+ROOT=$VEK_ROOT
 OUT=${1:-$ROOT/params/vek.vekn}
 WORK=${VEK_NET_WORK:-$ROOT/../data-net}
 JOBS=${JOBS:-6}
 THREADS=${THREADS:-6}
 PY=/usr/bin/python3
-DATA=${VEK_DATA:-$ROOT/../shared/data}
+DATA=$(bench_data selfplay)
 
 # The shipped network's settings (chosen by held-out loss, doc/network-training.md).
 # (each can be overridden from the environment, e.g. EPOCHS=1 LIMIT=200000 for a quick check)
@@ -49,7 +50,7 @@ EPOCHS2=${EPOCHS2:-16}
 
 if ! $PY -c 'import torch, numpy' 2>/dev/null; then
     echo "installing python3-torch for $PY"
-    apt-get update -q && DEBIAN_FRONTEND=noninteractive apt-get install -y -q python3-torch python3-numpy
+    bench_install python3-torch python3-numpy
 fi
 mkdir -p "$WORK"
 start=$(date +%s)
@@ -76,7 +77,7 @@ FIRST=$WORK/first.vekn
 echo "== first network: $FIRST"
 $PY "$ROOT/tools/net-export.py" "$RUN/ckpt.pt" "$FIRST" --data "$WORK/prep"
 { grep -v '^evalfile' "$ROOT/params/strong-net.ini"; echo "evalfile $FIRST"; } >"$WORK/first.ini"
-make -C "$ROOT" build >/dev/null
+bench_build vek
 echo "== VEK's games: $GAMES positions on $JOBS processes -> $WORK/games"
 $PY "$ROOT/tools/net-games.py" --out "$WORK/games" --jobs "$JOBS" --positions $((GAMES / JOBS)) \
     --ini "$WORK/first.ini" --nodes "$GAME_NODES"

@@ -8,16 +8,12 @@
 # Takes a second; needs Debian's polyglot (installed when missing) and
 # python3.
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
+. "$(dirname "${BASH_SOURCE[0]}")/../bench/prelude.sh"
 bin=${1:-}
-out=${2:-$root/search/polyglot_random.cpp}
+out=${2:-$VEK_ROOT/search/polyglot_random.cpp}
 if [ -z "$bin" ]; then
-    bin=$(command -v polyglot || true)
-    [ -n "$bin" ] || [ ! -x /usr/games/polyglot ] || bin=/usr/games/polyglot
-fi
-if [ -z "$bin" ]; then
-    apt-get install -y polyglot >/dev/null 2>&1 || { apt-get update >/dev/null && apt-get install -y polyglot >/dev/null; }
-    bin=/usr/games/polyglot
+    bench_need polyglot
+    bin=$(command -v polyglot)
 fi
 python3 - "$bin" "$out" <<'PY'
 import struct, sys

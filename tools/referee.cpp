@@ -8,6 +8,8 @@
 //     --opening "e2e4 e7e5 ..."       opening moves in coordinate notation
 //     --fen FEN                       start from this position (the opening moves follow it)
 //     --movetime SECONDS              a fixed time a move instead of --tc's clocks (whole seconds, rounded up)
+//     --depth N                       a fixed depth a move instead of the clocks: "sd N" to xboard
+//                                     engines, "go depth N" to UCI ones (with --movetime: both limits)
 //     --pgn FILE                      append the game as PGN
 //     --round N --event TEXT          PGN tags
 //     --log FILE                      every line to and from the engines
@@ -22,9 +24,15 @@
 // It prints one line:
 //   result 1-0 mate plies 87 white NAME black NAME fault none
 // where fault names what went wrong (none, illegal-move, time-forfeit, crash,
-// no-answer, refused-move) and whose it was.
+// no-answer, refused-move, refused-depth) and whose it was.
 // One game at a time, as long as the game; needs nothing beyond the engine's
 // library. bench/match.sh runs one per game.
+//
+// At a fixed depth and without --movetime no clock is kept: the engines get
+// no time, so the same engines from the same opening play the same game
+// (bench/agreement/same-games.sh compares two builds so); a move that takes
+// longer than DEPTH_MOVE_GUARD_MS is a time forfeit all the same, so that an
+// engine that hangs cannot stall a match.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -60,7 +68,8 @@ struct ENGINE {
     pid_t pid = -1;
     int to = -1, from = -1;
     std::string buffer;
-    bool san = false, usermove = false, started = false, dead = false;
+    bool san = false, usermove = false, started = false, dead = false, ping = false;
+    std::string refused;  // a start-up setting the engine answered with an error
     long long clock_ms = 0;
     const char *side = "";
     bool named = false;  // --wname/--bname given
@@ -227,6 +236,7 @@ static bool engine_init(ENGINE &e, const std::string &tc_level) {
             else if (key == "done" && value == "1") done = true;
             else if (key == "done") deadline = now_ms() + 30000;  // done=0: the engine asks for time
             else if (key == "myname" && !e.named) e.name = value;
+            else if (key == "ping") e.ping = value == "1";
             if (key != "done") send(e, "accepted " + key);
         }
         if (done) break;
@@ -234,8 +244,28 @@ static bool engine_init(ENGINE &e, const std::string &tc_level) {
     send(e, "new");
     send(e, "easy");
     send(e, post_thinking ? "post" : "nopost");
-    send(e, tc_level);
+    // The level may be more than one command, a line each.
+    for (size_t at = 0; at <= tc_level.size();) {
+        size_t nl = tc_level.find('\n', at);
+        if (nl == std::string::npos) nl = tc_level.size();
+        send(e, tc_level.substr(at, nl - at));
+        at = nl + 1;
+    }
     send(e, "force");
+    // An engine older than "sd" takes it for a move it refuses; one that
+    // answers ping says so here, before the game, not as a refused move in it.
+    if (e.ping && tc_level.rfind("sd ") != std::string::npos) {
+        send(e, "ping 1");
+        deadline = now_ms() + 10000;
+        for (;;) {
+            if (read_line_until(e, line, deadline) != 1) return false;
+            if (line == "pong 1") break;
+            if ((line.rfind("Illegal", 0) == 0 || line.rfind("Error", 0) == 0) && line.find("sd ") != std::string::npos) {
+                e.refused = line;
+                return false;
+            }
+        }
+    }
     return !e.dead;
 }
 
@@ -317,6 +347,8 @@ static std::string pgn_result_word(const std::string &r) { return r; }
 
 static std::string start_fen;  // empty: the initial position
 
+enum { DEPTH_MOVE_GUARD_MS = 120000 };
+
 static void write_pgn(const char *name, const GAME &g, const ENGINE &w, const ENGINE &b, const std::string &event,
                       const std::string &round, const std::string &tc) {
     FILE *f = fopen(name, "a");
@@ -358,6 +390,7 @@ int main(int argc, char **argv) {
     ENGINE eng[2];
     std::string opening, pgn, round = "1", event = "match", tc = "10+0.1";
     double movetime_s = 0;
+    int depth = 0;
     for (int i = 1; i < argc; i += 2) {
         if (std::string(argv[i]) == "--post") {
             post_thinking = true;
@@ -376,6 +409,13 @@ int main(int argc, char **argv) {
         else if (k == "--opening") opening = v;
         else if (k == "--fen") start_fen = v;
         else if (k == "--movetime") movetime_s = atof(v.c_str());
+        else if (k == "--depth") {
+            depth = atoi(v.c_str());
+            if (depth < 1 || depth > 63 || v.find_first_not_of("0123456789") != std::string::npos) {
+                fprintf(stderr, "--depth wants a number of plies from 1 to 63, not %s\n", v.c_str());
+                return 2;
+            }
+        }
         else if (k == "--pgn") pgn = v;
         else if (k == "--round") round = v;
         else if (k == "--event") event = v;
@@ -389,7 +429,7 @@ int main(int argc, char **argv) {
     }
     if (eng[WHITE].command.empty() || eng[BLACK].command.empty()) {
         fprintf(stderr, "usage: vek-referee --white CMD --black CMD [--wdir D] [--bdir D] [--wproto xboard|uci]\n"
-                        "       [--bproto xboard|uci] [--tc 10+0.1 | --movetime SECONDS] [--fen FEN]\n"
+                        "       [--bproto xboard|uci] [--tc 10+0.1 | --movetime SECONDS] [--depth N] [--fen FEN]\n"
                         "       [--opening \"e2e4 e7e5\"] [--pgn FILE]\n");
         return 2;
     }
@@ -407,6 +447,20 @@ int main(int argc, char **argv) {
         snprintf(text, sizeof text, "%gs/move", movetime_s);
         tc = text;
     }
+    // A fixed depth replaces the level (and after "new", which clears it);
+    // with a fixed time a move both hold.
+    if (depth > 0) {
+        char text[64];
+        if (movetime_ms > 0) {
+            snprintf(level, sizeof level, "st %g\nsd %d", movetime_s, depth);
+            snprintf(text, sizeof text, "depth %d, %gs/move", depth, movetime_s);
+        } else {
+            snprintf(level, sizeof level, "sd %d", depth);
+            snprintf(text, sizeof text, "depth %d", depth);
+        }
+        tc = text;
+    }
+    bool clocks = movetime_ms == 0 && depth == 0;
 
     for (int c = 0; c < 2; c++) eng[c].named = !eng[c].name.empty();
     traffic_start = now_ms();
@@ -426,8 +480,8 @@ int main(int argc, char **argv) {
         if (eng[c].name.empty()) eng[c].name = eng[c].command;
         if (!engine_init(eng[c], level)) {
             g.result = c == WHITE ? "0-1" : "1-0";
-            g.reason = "no answer at start";
-            g.fault = std::string("no-answer-") + side_name[c];
+            g.reason = eng[c].refused.empty() ? "no answer at start" : "engine refused a fixed depth: " + eng[c].refused;
+            g.fault = std::string(eng[c].refused.empty() ? "no-answer-" : "refused-depth-") + side_name[c];
         }
         eng[c].clock_ms = base_ms;
     }
@@ -484,13 +538,16 @@ int main(int argc, char **argv) {
             }
             send(e, pos);
             long long wt = eng[WHITE].clock_ms, bt = eng[BLACK].clock_ms;
-            if (movetime_ms > 0)
+            if (depth > 0)
+                send(e, "go depth " + std::to_string(depth) +
+                            (movetime_ms > 0 ? " movetime " + std::to_string(movetime_ms) : ""));
+            else if (movetime_ms > 0)
                 send(e, "go movetime " + std::to_string(movetime_ms));
             else
                 send(e, "go wtime " + std::to_string(wt) + " btime " + std::to_string(bt) + " winc " +
                             std::to_string(inc_ms) + " binc " + std::to_string(inc_ms));
         } else {
-            if (movetime_ms == 0) {
+            if (clocks) {
                 send(e, "time " + std::to_string(e.clock_ms / 10));
                 send(e, "otim " + std::to_string(o.clock_ms / 10));
             }
@@ -500,6 +557,7 @@ int main(int argc, char **argv) {
         e.started = true;
         // A fixed time a move: the engine has it and a second's grace, every move.
         if (movetime_ms > 0) e.clock_ms = movetime_ms + 1000;
+        else if (depth > 0) e.clock_ms = DEPTH_MOVE_GUARD_MS;
         long long t0 = now_ms(), deadline = t0 + e.clock_ms;
         std::string line, text;
         int r;

@@ -21,7 +21,7 @@ struct PERFT_CASE {
     uint64_t counts[6];  // by depth from 1; 0 ends the row
 };
 
-// The depths here keep the whole table to a few million nodes; bench/perft-deep.sh runs the rest.
+// The depths here keep the whole table to a few million nodes; bench/agreement/perft-deep.sh runs the rest.
 static const PERFT_CASE PERFT_CASES[] = {
     {"start", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", {20, 400, 8902, 197281}},
     {"kiwipete", "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", {48, 2039, 97862, 4085603}},

@@ -2,8 +2,9 @@
 // file's arithmetic, tools/net-ref.py, a separate program in Python that
 // shares no code with the engine: a position or two for each output bucket,
 // both sides to move, on every code path this processor runs, and through
-// `evalfile` and `eval` at the console of the real binary. bench/ compares
-// many more positions; these few keep the two in step in every test run.
+// `evalfile` and `eval` at the console of the real binary.
+// bench/agreement/network-agree.sh compares many more positions; these few
+// keep the two in step in every test run.
 #include <gtest/gtest.h>
 
 #include <algorithm>

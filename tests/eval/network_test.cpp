@@ -204,7 +204,7 @@ TEST_F(Network, MirroredPositionsScoreAlike) {
     EXPECT_EQ(differ, 0) << "of " << positions;
 
     std::string dir = scratch_dir();
-    write_file(dir, "p.epd", read_file(std::string(VEK_SOURCE_DIR) + "/bench/eval_positions.fen"));
+    write_file(dir, "p.epd", read_file(std::string(VEK_SOURCE_DIR) + "/bench/speed/eval_positions.fen"));
     testing::internal::CaptureStdout();
     dispatch(("testeval " + dir + "/p.epd").c_str());
     std::string out = testing::internal::GetCapturedStdout();

@@ -129,7 +129,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     shell.log_file = nullptr;
     clock_ms();
     engine_init_tables();
-    // The strong variant (bench/fuzz.sh with STRONG=1): the shipped network
+    // The strong variant (bench/stress/fuzz.sh with STRONG=1): the shipped network
     // set and the endgame tables, loaded once for every run.
     const char *params = getenv("VEK_FUZZ_PARAMS"), *tables = getenv("VEK_FUZZ_TABLES");
     if (params || tables) {

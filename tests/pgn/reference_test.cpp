@@ -1,5 +1,5 @@
 // The game database against pgn-extract, when it is installed (Debian's
-// pgn-extract; bench/pgn-database.sh installs it): the same games found by
+// pgn-extract; bench/agreement/pgn-database.sh installs it): the same games found by
 // tag, and the same tags and moves read back from what save wrote.
 #include <gtest/gtest.h>
 

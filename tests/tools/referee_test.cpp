@@ -96,3 +96,98 @@ TEST(Referee, FromAPositionAtAFixedTimeAMove) {
     EXPECT_NE(traffic.find("st 1"), std::string::npos);
     EXPECT_EQ(traffic.find("time "), std::string::npos);
 }
+
+// The referee's lines of one game: its result line, its PGN and its traffic.
+struct REFEREE_GAME {
+    std::string result, pgn, traffic;
+};
+
+static REFEREE_GAME referee_game(const std::string &options) {
+    std::string dir = scratch_dir();
+    for (const char *side : {"w", "b"}) mkdir((dir + "/" + side).c_str(), 0755);
+    std::string command = std::string("'") + VEK_REFEREE + "' --wdir " + dir + "/w --bdir " + dir + "/b --pgn " + dir +
+                          "/game.pgn --log " + dir + "/traffic.log " + options + " 2>&1";
+    REFEREE_GAME g;
+    FILE *p = popen(command.c_str(), "r");
+    if (!p) return g;
+    char line[512];
+    while (fgets(line, sizeof line, p)) g.result += line;
+    pclose(p);
+    g.pgn = read_file(dir + "/game.pgn");
+    g.traffic = read_file(dir + "/traffic.log");
+    return g;
+}
+
+// The moves of a PGN game: the lines after its tags.
+static std::string pgn_moves(const std::string &pgn) {
+    size_t blank = pgn.find("\n\n");
+    return blank == std::string::npos ? "" : pgn.substr(blank + 2);
+}
+
+// At a fixed depth no clock is kept: an xboard engine gets "sd", a UCI engine
+// "go depth", neither any time; the same engines play the same game twice.
+TEST(Referee, AFixedDepthGameIsTheSameGameTwice) {
+    const std::string options = std::string("--white '") + VEK_BINARY + "' --black '" VEK_BINARY "' --bproto uci" +
+                                " --depth 3 --fen '8/8/8/4k3/8/8/8/KR6 w - - 0 1'";
+    REFEREE_GAME first = referee_game(options), second = referee_game(options);
+    EXPECT_EQ(first.result.rfind("result ", 0), 0u) << first.result;
+    EXPECT_NE(first.result.find(" fault none "), std::string::npos) << first.result;
+    EXPECT_NE(first.pgn.find("[TimeControl \"depth 3\"]"), std::string::npos) << first.pgn;
+    EXPECT_NE(first.traffic.find("white > sd 3\n"), std::string::npos);
+    EXPECT_NE(first.traffic.find("black > go depth 3\n"), std::string::npos);
+    for (const char *clock : {" > time ", " > otim ", " > level ", "wtime", " > st "})
+        EXPECT_EQ(first.traffic.find(clock), std::string::npos) << clock;
+    EXPECT_FALSE(pgn_moves(first.pgn).empty()) << first.pgn;
+    EXPECT_EQ(pgn_moves(first.pgn), pgn_moves(second.pgn));
+    EXPECT_EQ(first.result, second.result);
+}
+
+// With a fixed time a move as well, both limits go to both kinds of engine.
+TEST(Referee, AFixedDepthWithAFixedTimeAMoveSendsBoth) {
+    REFEREE_GAME g = referee_game(std::string("--white '") + VEK_BINARY + "' --black '" VEK_BINARY "' --bproto uci" +
+                                  " --depth 2 --movetime 1 --fen '7k/8/6K1/8/8/8/8/R7 b - - 0 1'");
+    EXPECT_EQ(g.result, "result 1-0 plies 2 fault none reason mate\n");
+    EXPECT_NE(g.traffic.find("white > st 1\n"), std::string::npos);
+    EXPECT_NE(g.traffic.find("white > sd 2\n"), std::string::npos);
+    EXPECT_NE(g.traffic.find("black > go depth 2 movetime 1000\n"), std::string::npos);
+    EXPECT_NE(g.pgn.find("[TimeControl \"depth 2, 1s/move\"]"), std::string::npos) << g.pgn;
+}
+
+// A depth that is no number of plies is refused before any engine starts.
+TEST(Referee, ABadDepthIsRefused) {
+    for (const char *depth : {"0", "-3", "64", "4x", "deep"}) {
+        std::string dir = scratch_dir();
+        std::string command = std::string("'") + VEK_REFEREE + "' --white '" VEK_BINARY "' --black '" VEK_BINARY +
+                              "' --depth " + depth + " --log " + dir + "/traffic.log 2>&1; echo status $?";
+        FILE *p = popen(command.c_str(), "r");
+        ASSERT_NE(p, nullptr);
+        std::string out;
+        char line[512];
+        while (fgets(line, sizeof line, p)) out += line;
+        pclose(p);
+        EXPECT_NE(out.find("--depth wants a number of plies from 1 to 63"), std::string::npos) << depth << ": " << out;
+        EXPECT_NE(out.find("status 2\n"), std::string::npos) << depth << ": " << out;
+        EXPECT_EQ(read_file(dir + "/traffic.log").find(" > "), std::string::npos) << depth;
+    }
+}
+
+// An xboard engine older than "sd" (it takes the line for a move) that
+// answers ping: the referee finds the refusal before the game and says so.
+static const char *ENGINE_WITHOUT_SD =
+    "echo 'feature ping=1 done=1'\n"
+    "while read -r line; do\n"
+    "    case $line in\n"
+    "    'sd '*) echo \"Illegal move: $line\" ;;\n"
+    "    'ping '*) echo \"pong ${line#ping }\" ;;\n"
+    "    quit) exit 0 ;;\n"
+    "    esac\n"
+    "done\n";
+
+TEST(Referee, AnEngineWithoutAFixedDepthIsNamedAtTheStart) {
+    std::string dir = scratch_dir();
+    write_file(dir, "old.sh", ENGINE_WITHOUT_SD);
+    REFEREE_GAME g = referee_game("--white 'sh " + dir + "/old.sh' --black '" VEK_BINARY "' --depth 3");
+    EXPECT_EQ(g.result,
+              "result 0-1 plies 0 fault refused-depth-white reason engine refused a fixed depth: Illegal move: sd 3\n");
+    EXPECT_NE(g.traffic.find("white > ping 1\n"), std::string::npos) << g.traffic;
+}

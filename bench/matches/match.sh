@@ -1,0 +1,222 @@
+#!/usr/bin/env bash
+# Plays a match between two engines and reports the score, the Elo difference
+# with its error bar and every fault.
+#
+#   bench/match.sh [-n GAMES] [-j PARALLEL] [-t TC | -d DEPTH] [-o DIR] [-s SEED] [-b BOOK] ENGINE_A ENGINE_B
+#
+# (bench/match.sh hands its arguments to this script, bench/matches/match.sh.)
+#
+# ENGINE is one of
+#   vek               VEK with its built-in weights
+#   vek:FILE          VEK with the `evalparam` lines of FILE as its VEK.ini (a network
+#                     it names by a relative name is looked for beside FILE)
+#   phalanx           Debian's phalanx over xboard (learning off)
+#   gnuchess          Debian's GNU Chess over UCI
+#   xboard:CMD, uci:CMD  any other engine
+# Defaults: 400 games, 8 at a time, 10+0.1 (seconds per game + per move).
+# -d DEPTH plays every move at that fixed depth instead, without clocks: the
+# same engines then play the same games (bench/agreement/same-games.sh).
+# VEK_BINARY=PATH plays that build of VEK (e.g. a copy kept while the tree is
+# rebuilt) instead of building build/release/vek. POST=1 has xboard engines
+# show their thinking and keeps every game's traffic (for bench/matches/depth.sh).
+#
+# Openings are the first 8 plies of the games of shared/data/engine-games.pgn
+# (989 balanced openings), shuffled by SEED; each is played twice with the
+# colours swapped. With -b BOOK every game starts from the initial position
+# instead and each VEK opens BOOK (its own or a Polyglot book), so the book's
+# draw makes the openings (OPENINGS=FILE: see below). Each game is one run of tools/vek-referee, which judges it
+# with the engine's own rules code; every engine plays in a scratch directory
+# of its own. Results, PGN and the referee's lines stay in DIR
+# (default build/matches/<date>-<A>-<B>); the summary is printed at the end and
+# can be printed again for a running match with `bench/match.sh -r DIR`.
+# KEEP=1 keeps every game's traffic and engine folders, faulty or not.
+# Stopping the script (Ctrl-C, kill) stops the games in flight and their
+# engines, and prints the summary of the games played.
+#
+# Takes about 30 s a game at 10+0.1, 16 s at 5+0.05, 8 s at 2+0.05, shared
+# among PARALLEL cores: the default 400 games 8 at a time about 25 minutes.
+# Needs the shared engine games, cmake and g++ (VEK and its referee are
+# built), and the Debian engine it names (installed when missing).
+set -euo pipefail
+. "$(dirname "${BASH_SOURCE[0]}")/../prelude.sh"
+
+root=$VEK_ROOT
+usage() { sed -n '2,34p' "$0"; }
+games=400 parallel=8 tc=10+0.1 depth= out= seed=1 report_only= book=
+while getopts "n:j:t:d:o:s:r:b:" opt; do
+    case $opt in
+    n) games=$OPTARG ;;
+    j) parallel=$OPTARG ;;
+    t) tc=$OPTARG ;;
+    d) depth=$OPTARG ;;
+    o) out=$OPTARG ;;
+    s) seed=$OPTARG ;;
+    r) report_only=$OPTARG ;;
+    b) book=$(cd "$(dirname "$OPTARG")" && pwd)/$(basename "$OPTARG") ;;
+    *) usage; exit 2 ;;
+    esac
+done
+shift $((OPTIND - 1))
+
+summary() {
+    local dir=$1
+    cat "$dir"/results/*.txt 2>/dev/null | awk -v a="$(cat "$dir/engine-a")" -v b="$(cat "$dir/engine-b")" '
+        # Lines: game white-engine(A|B) result plies fault reason...
+        {
+            if ($5 != "none") { faults++; f[faults] = $0 }
+            r = $3
+            # A game without a result (the referee failed or was stopped) is a
+            # fault, never a draw.
+            if (r != "1-0" && r != "0-1" && r != "1/2-1/2") { unscored++; next }
+            n++
+            s = (r == "1-0") ? 1 : (r == "0-1") ? 0 : 0.5
+            if ($2 == "B") s = 1 - s
+            sum += s; sq += s * s
+            if (s == 1) w++; else if (s == 0) l++; else d++
+            reason = $6; for (i = 7; i <= NF; i++) reason = reason " " $i
+            if (reason ~ /^illegal move/) reason = "illegal move"
+            if (reason ~ /^engine refused a fixed depth/) reason = "refused depth"
+            else if (reason ~ /^engine refused/) reason = "refused move"
+            ends[reason]++
+        }
+        function elo(p) { return (p <= 0) ? -999 : (p >= 1) ? 999 : -400 * log(1 / p - 1) / log(10) }
+        END {
+            if (unscored) printf "games without a result (not scored): %d\n", unscored
+            if (n == 0) { print "no games yet"; exit }
+            p = sum / n; sd = sqrt((sq / n - p * p) / n)
+            printf "%s vs %s: %d games, %s +%d =%d -%d, score %.1f%%\n", a, b, n, a, w, d, l, 100 * p
+            lo = elo(p - 1.96 * sd); hi = elo(p + 1.96 * sd)
+            printf "Elo difference %+.0f (95%% interval %+.0f to %+.0f, about +-%.0f)\n", elo(p), lo, hi, (hi - lo) / 2
+            printf "game ends:"; for (e in ends) printf "  %s %d", e, ends[e]; printf "\n"
+            printf "faults: %d\n", faults
+            for (i = 1; i <= faults; i++) print "  " f[i]
+        }'
+}
+
+if [ -n "$report_only" ]; then
+    summary "$report_only"
+    exit 0
+fi
+[ $# -eq 2 ] || { usage; exit 2; }
+case $depth in '' | [1-9] | [1-5][0-9] | 6[0-3]) ;; *) echo "-d wants a depth from 1 to 63, not $depth" >&2; exit 2 ;; esac
+[ -z "$book" ] || [ -f "$book" ] || { echo "no book $book" >&2; exit 2; }
+a=$1 b=$2
+
+referee=$VEK_RELEASE/tools/vek-referee
+# A copy kept aside needs the referee alone; else the engine is built too.
+vek=$(bench_engine)
+bench_build vek-referee
+
+for e in "$a" "$b"; do
+    case $e in
+    phalanx) bench_need phalanx ;;
+    gnuchess) bench_need gnuchess ;;
+    esac
+done
+bench_need pgn-extract
+
+name_of() { echo "$1" | sed 's|^vek:.*/|vek:|; s|[^A-Za-z0-9_.:+-]|_|g'; }
+[ -n "$out" ] || out=$root/build/matches/$(date +%Y%m%d-%H%M%S)-$(name_of "$a")-vs-$(name_of "$b")
+mkdir -p "$out/results" "$out/games"
+out=$(cd "$out" && pwd)
+echo "$(name_of "$a")" >"$out/engine-a"
+echo "$(name_of "$b")" >"$out/engine-b"
+
+data=$(bench_data engine-games.pgn)
+
+# The openings: 8 plies of each game, each distinct one once, shuffled by the
+# seed; OPENINGS=FILE plays the move lists of FILE (one a line, coordinate
+# notation) in its order instead.
+openings=$out/openings.txt
+if [ -n "${OPENINGS:-}" ]; then
+    grep . "$OPENINGS" >"$openings"
+else
+pgn-extract -Wuci --notags -w1000000 -s "$data/engine-games.pgn" 2>/dev/null |
+    awk 'NF > 8 { o = $1; for (i = 2; i <= 8; i++) o = o " " $i; if (!(o in seen)) { seen[o] = 1; print o } }' |
+    awk -v seed="$seed" 'BEGIN { srand(seed) } { print rand() "\t" $0 }' | sort -n | cut -f2 >"$openings"
+fi
+[ -s "$openings" ] || { echo "no openings from engine-games.pgn" >&2; exit 1; }
+
+# Command, protocol and VEK.ini of an engine argument.
+engine_command() {
+    case $1 in
+    vek | vek:*) echo "$vek" ;;
+    phalanx) echo "phalanx -l-" ;;
+    gnuchess) echo "stdbuf -oL gnuchess --uci" ;;
+    xboard:* | uci:*) echo "${1#*:}" ;;
+    *) echo "unknown engine $1" >&2; exit 2 ;;
+    esac
+}
+engine_protocol() { case $1 in gnuchess | uci:*) echo uci ;; *) echo xboard ;; esac; }
+# A set's VEK.ini is a copy in the engine's scratch directory: a network it
+# names by a relative name is named by its path beside the set instead.
+engine_setup() {  # engine argument, dir
+    mkdir -p "$2"
+    case $1 in vek:*)
+        awk -v dir="$(dirname "${1#vek:}")" '$1 == "evalfile" && NF == 2 && $2 !~ /^\// { print "evalfile " dir "/" $2; next } { print }' \
+            "${1#vek:}" >"$2/VEK.ini" ;;
+    esac
+    case $1 in vek | vek:*) [ -z "$book" ] || echo "bookl $book" >>"$2/VEK.ini" ;; esac
+}
+case $a in vek:*) [ -f "${a#vek:}" ] || { echo "no file ${a#vek:}" >&2; exit 2; } ;; esac
+case $b in vek:*) [ -f "${b#vek:}" ] || { echo "no file ${b#vek:}" >&2; exit 2; } ;; esac
+case $a in vek:*) a="vek:$(cd "$(dirname "${a#vek:}")" && pwd)/$(basename "${a#vek:}")" ;; esac
+case $b in vek:*) b="vek:$(cd "$(dirname "${b#vek:}")" && pwd)/$(basename "${b#vek:}")" ;; esac
+
+play_one() {  # game number 1..games: pairs share an opening, A has White in odd games
+    local i=$1 pair=$(( ($1 + 1) / 2 )) white black wl
+    local opening
+    opening=$(sed -n "$(( (pair - 1) % $(wc -l <"$openings") + 1 ))p" "$openings")
+    [ -z "$book" ] || opening=
+    if [ $((i % 2)) -eq 1 ]; then white=$a black=$b wl=A; else white=$b black=$a wl=B; fi
+    local g=$out/games/$i
+    rm -rf "$g"
+    engine_setup "$white" "$g/w"
+    engine_setup "$black" "$g/b"
+    local line
+    line=$("$referee" --white "$(engine_command "$white")" --wproto "$(engine_protocol "$white")" --wdir "$g/w" \
+        --black "$(engine_command "$black")" --bproto "$(engine_protocol "$black")" --bdir "$g/b" \
+        --wname "$(name_of "$white")" --bname "$(name_of "$black")" \
+        ${depth:+--depth "$depth"} --tc "$tc" --opening "$opening" --round "$i" --event "$(name_of "$a") vs $(name_of "$b")" \
+        --pgn "$g/game.pgn" --log "$g/traffic.log" ${POST:+--post})
+    [ -n "$line" ] || line="result * plies 0 fault referee-failed reason the referee failed"
+    # Keep the traffic and the engines' files of a faulty game only. The
+    # words are split without file-name expansion: an unfinished game's
+    # result is "*".
+    set -f
+    set -- $line
+    set +f
+    if [ "$6" = none ] && [ -z "${KEEP:-}" ]; then rm -rf "$g/w" "$g/b"; [ -n "${POST:-}" ] || rm -f "$g/traffic.log"; fi
+    echo "$i $wl $2 $4 $6 ${line#* reason }" >"$out/results/$i.tmp"
+    mv "$out/results/$i.tmp" "$out/results/$i.txt"
+}
+export -f play_one engine_command engine_protocol engine_setup name_of
+export out a b tc depth openings referee vek book POST KEEP
+
+echo "match $(name_of "$a") vs $(name_of "$b"): $games games at ${depth:+depth }${depth:-$tc}, $parallel at a time, in $out"
+# Stopping the match (a signal to this script) stops the games in flight: every
+# process under the script is asked to end, and each referee takes its engines
+# down with it. Unfinished games stay without a result.
+descendants() {
+    local c
+    for c in $(pgrep -P "$1" 2>/dev/null); do
+        echo "$c"
+        descendants "$c"
+    done
+}
+stop_match() {
+    trap - INT TERM HUP
+    local pids
+    pids=$(descendants $$)
+    [ -z "$pids" ] || kill -TERM $pids 2>/dev/null || true
+    wait 2>/dev/null || true
+    echo "match stopped" >&2
+    summary "$out"
+    exit 143
+}
+trap stop_match INT TERM HUP
+seq 1 "$games" | xargs -P "$parallel" -I{} bash -c 'play_one {}' &
+wait $!
+trap - INT TERM HUP
+cat "$out"/games/*/game.pgn >"$out/games.pgn" 2>/dev/null || true
+summary "$out"

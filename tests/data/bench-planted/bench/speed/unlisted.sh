@@ -1,0 +1,2 @@
+#!/bin/sh
+# Left out of the list.

@@ -1,0 +1,2 @@
+#!/bin/sh
+# A maker, listed with its arguments.
