@@ -226,7 +226,7 @@ void cmd_bookc() {
     saved_board = board;
     int saved_side = shell.engine_side, saved_over = shell.game_over, saved_result = game_result;
     int saved_age = hash_age;
-    TIME_CONTROL saved_clocks = time_control;
+    TIME_CONTROL saved_clocks = search_limits.time_control;
     static PGN_LOADED_GAME saved_game;
     pgn_loaded_game_take(&saved_game);
     BOOK_CONTEXT context = {book_buffer, slots, max_depth, 0, polyglot};
@@ -242,7 +242,7 @@ void cmd_bookc() {
     shell.game_over = saved_over;
     game_result = saved_result;
     hash_age = saved_age;
-    time_control = saved_clocks;
+    search_limits.time_control = saved_clocks;
     pgn_loaded_game_restore(&saved_game);
     // 5.
     print("Dumping positions to book... ");

@@ -68,7 +68,7 @@ static void select_root_move(int first) {
     }
 }
 
-static uint64_t node_total() { return nodes + qnodes; }
+static uint64_t node_total() { return search_stats.nodes + search_stats.qnodes; }
 
 // The root in the endgame tables: the score the tables give it, shown in
 // place of the search's own unless the search has found a mate.
@@ -154,17 +154,17 @@ static void print_search_line(int score, int new_best, int always = 0) {
         break;
     case MODE_UCI:
         if (egbb_pieces > 0)
-            print("info depth %i seldepth %i score %V time %i nodes %L tbhits %L pv %lM\n", depth, seldepth, score,
-                  elapsed, node_total(), egbb_hits, pv[0]);
+            print("info depth %i seldepth %i score %V time %i nodes %L tbhits %L pv %lM\n", depth,
+                  search_stats.seldepth, score, elapsed, node_total(), egbb_hits, pv[0]);
         else
-            print("info depth %i seldepth %i score %V time %i nodes %L pv %lM\n", depth, seldepth, score, elapsed,
-                  node_total(), pv[0]);
+            print("info depth %i seldepth %i score %V time %i nodes %L pv %lM\n", depth, search_stats.seldepth, score,
+                  elapsed, node_total(), pv[0]);
         break;
     default:
         if (new_best)
-            print(" %2i/%2i ", depth, seldepth);
+            print(" %2i/%2i ", depth, search_stats.seldepth);
         else
-            print("[%2i/%2i]", depth, seldepth);
+            print("[%2i/%2i]", depth, search_stats.seldepth);
         print("   %9s    %6s   %lM (%L)\n", time_text(elapsed), value_text(score), pv[0], node_total());
         break;
     }
@@ -178,22 +178,26 @@ static int nodes_per_second() {
 }
 
 static void print_statistics() {
-    print("search: nodes=%L q=%.1f%% time=%T nps=%i\n", node_total(), percent(qnodes, node_total()), elapsed_ms(),
-          nodes_per_second());
-    print("        fail highs=%-10L pv nodes=%-10L fail lows=%-10L\n", fail_highs, pv_nodes, fail_lows);
-    print("        fh first=%3.1f%%        pv first=%.1f%%\n", percent(fh_first, fail_highs), percent(pv_first, pv_nodes));
-    print("ext:    check=%i one-rep=%i threat=%i passed-pawn=%i\n", ext_check, ext_one_reply, ext_threat,
-          ext_passed_pawn);
+    print("search: nodes=%L q=%.1f%% time=%T nps=%i\n", node_total(), percent(search_stats.qnodes, node_total()),
+          elapsed_ms(), nodes_per_second());
+    print("        fail highs=%-10L pv nodes=%-10L fail lows=%-10L\n", search_stats.fail_highs, search_stats.pv_nodes,
+          search_stats.fail_lows);
+    print("        fh first=%3.1f%%        pv first=%.1f%%\n", percent(search_stats.fh_first, search_stats.fail_highs),
+          percent(search_stats.pv_first, search_stats.pv_nodes));
+    print("ext:    check=%i one-rep=%i threat=%i passed-pawn=%i\n", search_stats.ext_check, search_stats.ext_one_reply,
+          search_stats.ext_threat, search_stats.ext_passed_pawn);
     print("hash:   hits=%3.1f%% cutoffs=%3.1f%% full=%3.1f%% pawn=%3.1f%% eval=%3.1f%% qsearch=%3.1f%%\n",
-          percent(trans_hits, trans_probes), percent(trans_cutoffs, trans_probes),
+          percent(search_stats.trans_hits, search_stats.trans_probes),
+          percent(search_stats.trans_cutoffs, search_stats.trans_probes),
           percent(trans_filled, 2 * trans_table.bucket_count), percent(pawn_hits, pawn_probes),
-          percent(eval_hits, eval_probes), percent(qsearch_hits, qsearch_probes));
+          percent(eval_hits, eval_probes), percent(search_stats.qsearch_hits, search_stats.qsearch_probes));
     if (egbb_pieces > 0) print("tables: hits=%L\n", egbb_hits);
 }
 
 static void print_ics_line() {
-    print("tellall depth=%i/%i nodes=%L(q=%.1f%%) time=%T nps=%i score=%V pv=%lM\n", iteration_depth / 4, seldepth,
-          node_total(), percent(qnodes, node_total()), elapsed_ms(), nodes_per_second(), last_search_score, pv[0]);
+    print("tellall depth=%i/%i nodes=%L(q=%.1f%%) time=%T nps=%i score=%V pv=%lM\n", iteration_depth / 4,
+          search_stats.seldepth, node_total(), percent(search_stats.qnodes, node_total()), elapsed_ms(),
+          nodes_per_second(), last_search_score, pv[0]);
     print("\n");
 }
 
@@ -202,7 +206,9 @@ static void print_ics_line() {
 // mate at ever greater depths, up to the 128 plies of the last, and spend the
 // clock on it. Depth, node and test searches run as they are told.
 static int mate_is_settled(int best) {
-    if (shell.engine_state != ENGINE_THINKING || depth_limit != 0 || node_limit != 0 || best < 32639) return 0;
+    if (shell.engine_state != ENGINE_THINKING || search_limits.depth_limit != 0 || search_limits.node_limit != 0 ||
+        best < 32639)
+        return 0;
     int plies_to_mate = 32767 - best;
     return iteration_depth / 4 >= 2 * plies_to_mate + 2;
 }
@@ -223,15 +229,15 @@ static void root_window(int fails_low, int fails_high, int *lo, int *hi) {
     *lo = -32767;
     *hi = 32767;
     int previous = iteration_scores[iteration_depth / 4 - 1];
-    if (!aspiration[0] || iteration_depth < 4 * aspiration[1] || previous == -32767 || previous <= -MATE_BAND ||
+    if (!aspiration.window || iteration_depth < 4 * aspiration.from_iteration || previous == -32767 || previous <= -MATE_BAND ||
         previous >= MATE_BAND)
         return;
     // A side that failed too often, or with no widening given, opens fully.
-    int grow = aspiration[2];
+    int grow = aspiration.widening;
     if (!fails_low || (grow > 0 && fails_low < 8))
-        *lo = previous - aspiration[0] - (fails_low ? grow << (fails_low - 1) : 0);
+        *lo = previous - aspiration.window - (fails_low ? grow << (fails_low - 1) : 0);
     if (!fails_high || (grow > 0 && fails_high < 8))
-        *hi = previous + aspiration[0] + (fails_high ? grow << (fails_high - 1) : 0);
+        *hi = previous + aspiration.window + (fails_high ? grow << (fails_high - 1) : 0);
     if (*lo < -32767) *lo = -32767;
     if (*hi > 32767) *hi = 32767;
 }

@@ -35,10 +35,10 @@ extern int32_t iteration_changes[130];
 extern int last_search_score;
 enum { LAST_SCORE_NONE = -32768 };
 extern MOVE ponder_move;
-extern int search_start;
-extern int last_search_elapsed;
+extern int search_start;         // process clock at the start of the running search, ms
+extern int last_search_elapsed;  // duration of the last finished search, ms
 // The root move being searched (or last searched), named in the root position.
-extern char root_move_name[32];  // duration of the last finished search, ms
+extern char root_move_name[32];
 extern int omin;  // search lines are printed only past this many nodes
 extern int ics_on;  // set by `ics HOST`: each search's summary is also told to the server
 // Moves on the game stack of the game position under the running search (one

@@ -176,12 +176,12 @@ TEST_F(Book, BookpWithoutBookMovesPrintsNothingAndChangesNothing) {
 // The book answers timed searches only, and never while the benchmark runs.
 TEST_F(Book, SearchAsksTheBookOnlyWhenItMay) {
     open_book(record_bytes(child_key(mv("e2e4")), 3, 0, 0));
-    int saved_post = shell.post, saved_depth = depth_limit, saved_interval = shell.stop_interval;
-    int saved_soft = soft_limit, saved_hard = hard_limit;
+    const SEARCH_LIMITS saved_limits = search_limits;
+    int saved_post = shell.post, saved_interval = shell.stop_interval;
     shell.post = 0;
     shell.stop_interval = 1 << 30;
     shell.input_line[0] = 0;
-    depth_limit = 2 * 4;
+    search_limits.depth_limit = 2 * 4;
     struct CASE {
         int state, on;
         int from_book;
@@ -195,7 +195,7 @@ TEST_F(Book, SearchAsksTheBookOnlyWhenItMay) {
         build_root_list();
         shell.engine_state = t.state;
         book_on = t.on;
-        soft_limit = hard_limit = 0;
+        search_limits.soft_limit = search_limits.hard_limit = 0;
         testing::internal::CaptureStdout();
         // Searches without a time limit end only on input: a waiting line
         // stops them before their first node.
@@ -206,7 +206,7 @@ TEST_F(Book, SearchAsksTheBookOnlyWhenItMay) {
         shell.input_line[0] = 0;
         if (t.from_book) {
             EXPECT_EQ((pv[0][0] & MOVE_MASK), mv("e2e4")) << t.state;
-            EXPECT_EQ(nodes + qnodes, 0u) << t.state;
+            EXPECT_EQ(search_stats.nodes + search_stats.qnodes, 0u) << t.state;
             EXPECT_EQ(pv[0][1], 0u);
             EXPECT_NE(out.find("games=3"), std::string::npos) << t.state;
         } else {
@@ -214,7 +214,7 @@ TEST_F(Book, SearchAsksTheBookOnlyWhenItMay) {
             if (endless) {
                 EXPECT_EQ(pv[0][0], 0u) << t.state;
             } else {
-                EXPECT_GT(nodes + qnodes, 0u) << t.on;
+                EXPECT_GT(search_stats.nodes + search_stats.qnodes, 0u) << t.on;
             }
         }
     }
@@ -237,10 +237,8 @@ TEST_F(Book, SearchAsksTheBookOnlyWhenItMay) {
     EXPECT_EQ(bench_position_nodes(0, 3), with_book);
     EXPECT_GT(with_book, 0u);
     shell.post = saved_post;
-    depth_limit = saved_depth;
+    search_limits = saved_limits;
     shell.stop_interval = saved_interval;
-    soft_limit = saved_soft;
-    hard_limit = saved_hard;
     shell.engine_state = ENGINE_IDLE;
 }
 
@@ -386,13 +384,13 @@ TEST_F(Book, SearchAfterABookMoveStopsAtItsSoftLimit) {
     EXPECT_EQ(pv[0][0], mv("e2e4"));
     EXPECT_EQ(last_search_score, (int)LAST_SCORE_NONE);
 
-    int saved[] = {depth_limit, soft_limit, hard_limit, time_control.tc_fixed, search_start, iteration_depth};
-    uint64_t saved_nodes = node_limit;
-    depth_limit = 0;
-    node_limit = 0;
-    time_control.tc_fixed = 0;
-    soft_limit = 1000;
-    hard_limit = 100000;
+    const SEARCH_LIMITS saved_limits = search_limits;
+    int saved_start = search_start, saved_iteration = iteration_depth;
+    search_limits.depth_limit = 0;
+    search_limits.node_limit = 0;
+    search_limits.time_control.tc_fixed = 0;
+    search_limits.soft_limit = 1000;
+    search_limits.hard_limit = 100000;
     iteration_depth = 16;
     iteration_scores[4] = 40;
     iteration_changes[4] = 1;
@@ -407,13 +405,9 @@ TEST_F(Book, SearchAfterABookMoveStopsAtItsSoftLimit) {
         search_start = clock_ms() - 1100;
         EXPECT_EQ(stop_test(), t.stop) << t.last_score;
     }
-    depth_limit = saved[0];
-    soft_limit = saved[1];
-    hard_limit = saved[2];
-    time_control.tc_fixed = saved[3];
-    search_start = saved[4];
-    iteration_depth = saved[5];
-    node_limit = saved_nodes;
+    search_limits = saved_limits;
+    search_start = saved_start;
+    iteration_depth = saved_iteration;
     last_search_score = 0;
     shell.post = saved_post;
 }
