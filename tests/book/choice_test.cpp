@@ -223,11 +223,11 @@ TEST_F(Book, SearchAsksTheBookOnlyWhenItMay) {
     build_root_list();
     shell.engine_state = ENGINE_THINKING;
     book_on = 1;
-    soft_limit = hard_limit = 0;
+    search_limits.soft_limit = search_limits.hard_limit = 0;
     testing::internal::CaptureStdout();
     search_root();
     EXPECT_EQ(testing::internal::GetCapturedStdout().find("games="), std::string::npos);
-    EXPECT_GT(nodes + qnodes, 0u);
+    EXPECT_GT(search_stats.nodes + search_stats.qnodes, 0u);
     // The benchmark searches with the book open, then leaves it on.
     book_on = 1;
     uint64_t with_book = bench_position_nodes(0, 3);
