@@ -18,7 +18,7 @@
 #include "eval/eval.h"
 #include "eval/pawns.h"
 #include "search/movepick.h"
-#include "search/search.h"
+#include "search/stats.h"
 
 HASH_TABLE trans_table;
 HASH_TABLE qsearch_table;

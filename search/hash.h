@@ -55,7 +55,7 @@ extern HASH_TABLE qsearch_table;
 extern int hash_age;
 
 // Entries of trans_table in use, counted as stores fill empty slots; the
-// probe counters are the search's (search_stats, search/search.h).
+// probe counters are the search's (search_stats, search/stats.h).
 extern uint64_t trans_filled;
 
 VALUE value_to_hash(VALUE v, int ply);

@@ -21,7 +21,6 @@
 SEARCH_BLOCK search_stack[SEARCH_STACK_SIZE];
 MOVE pv[MAX_PLY][MAX_PLY];
 
-SEARCH_STATS search_stats;
 int stop_countdown;
 int search_history_top;
 int search_list_free = 0;

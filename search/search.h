@@ -33,6 +33,7 @@
 #include <cstdint>
 
 #include "board/board.h"
+#include "search/stats.h"
 
 enum { MAX_PLY = 128, IID_RUN_MAX = 65 };
 enum { SEARCH_STACK_SIZE = MAX_PLY * IID_RUN_MAX + 2 };
@@ -103,25 +104,6 @@ extern SEARCH_BLOCK search_stack[SEARCH_STACK_SIZE];
 // Row p: the best line found from ply p, zero-terminated, with ordering bits.
 extern MOVE pv[MAX_PLY][MAX_PLY];
 
-// The counters of one search: what the statistics block, the search lines
-// and the node limits read. Zeroed together when a search starts
-// (search_clear_counters); a search running on its own would keep its own.
-struct SEARCH_STATS {
-    uint64_t nodes;       // main-search nodes
-    uint64_t qnodes;      // quiescence nodes
-    uint64_t fail_highs;  // nodes that failed high
-    uint64_t fh_first;    // ... on their first move
-    uint64_t pv_nodes;    // nodes that ended exact
-    uint64_t pv_first;    // ... with their first move best
-    uint64_t fail_lows;
-    int seldepth;  // deepest ply reached
-    int32_t ext_check, ext_one_reply, ext_threat, ext_passed_pawn;
-    // Probes of the transposition tables (search/hash.h), hits, and the
-    // main table's cutoffs.
-    uint64_t trans_probes, trans_hits, trans_cutoffs;
-    uint64_t qsearch_probes, qsearch_hits;
-};
-extern SEARCH_STATS search_stats;
 extern int stop_countdown;
 // Game moves on the board when block 1 was prepared; SEARCH_STOP unwinds to it.
 extern int search_history_top;
