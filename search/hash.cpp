@@ -45,6 +45,21 @@ static inline int data_threat(uint64_t d) { return (int)((d >> DATA_THREAT_SHIFT
 static inline int data_value(uint64_t d) { return (int)((d >> DATA_VALUE_SHIFT) & 65535) - 32767; }
 static inline MOVE data_move(uint64_t d) { return (MOVE)((d >> DATA_MOVE_SHIFT) & MOVE_MASK); }
 
+// Per mille of trans_table in use by the current search, sampled from its
+// first 1000 slots (all of them in a smaller table) as GUIs expect it.
+int hash_full_permille() {
+    uint64_t slots = 2 * trans_table.bucket_count;
+    if (slots == 0 || !trans_table.buckets) return 0;
+    if (slots > 1000) slots = 1000;
+    uint64_t used = 0;
+    int now = hash_age & 255;
+    for (uint64_t i = 0; i < slots; i++) {
+        uint64_t d = trans_table.buckets[i / 2].slot[i % 2].data;
+        if ((data_type(d) != HASH_NONE || data_move(d) != 0) && data_age(d) == now) used++;
+    }
+    return (int)(used * 1000 / slots);
+}
+
 VALUE value_to_hash(VALUE v, int ply) {
     int x = v;
     if (x >= MATE_BAND)

@@ -57,6 +57,8 @@ extern int hash_age;
 // Entries of trans_table in use, counted as stores fill empty slots; the
 // probe counters are the search's (search_stats, search/stats.h).
 extern uint64_t trans_filled;
+// Per mille of trans_table holding entries of the current search (UCI hashfull).
+int hash_full_permille();
 
 VALUE value_to_hash(VALUE v, int ply);
 VALUE value_from_hash(VALUE v, int ply);

@@ -89,7 +89,8 @@ static int shown_score(int score) {
 // in full.
 static void root_table_filter() {
     root_in_tables = 0;
-    if (!egbb_loaded || root_count == 0) return;
+    // Several lines are the search's to rank: the tables score its leaves.
+    if (!egbb_loaded || root_count == 0 || search_limits.multi_pv > 1) return;
     MOVE moves[ROOT_MOVES_MAX];
     int results[ROOT_MOVES_MAX], distances[ROOT_MOVES_MAX];
     int n = egbb_rank_root(moves, results, distances, ROOT_MOVES_MAX);
@@ -139,10 +140,14 @@ static int xboard_score(int score) {
 // Whether the search has printed a line yet.
 static int lines_printed = 0;
 
-// The line printed when a move becomes best (`new_best`) and at the end of an
-// iteration; `always` ignores the output minimum.
-static void print_search_line(int score, int new_best, int always = 0) {
-    if (!shell.post || (!always && node_total() <= (uint64_t)omin)) return;
+static int nodes_per_second();
+
+// One search line: `line` with its score, printed when a move becomes best
+// (`new_best`) and at the end of an iteration; `multipv` > 0 numbers it among
+// several lines. `always` ignores the output minimum, which a UCI GUI is
+// never held to: it is shown every line, as the strong engines show them.
+static void print_line(const MOVE *line, int score, int new_best, int multipv, int always) {
+    if (!shell.post || (!always && shell.mode != MODE_UCI && node_total() <= (uint64_t)omin)) return;
     lines_printed = 1;
     score = shown_score(score);
     int depth = iteration_depth / 4;
@@ -150,25 +155,33 @@ static void print_search_line(int score, int new_best, int always = 0) {
     switch (shell.mode) {
     case MODE_XBOARD:
     case MODE_XBOARD_ANALYZE:
-        print("%i %+i %i %L %lM\n", depth, xboard_score(score), elapsed / 10, node_total(), pv[0]);
+        print("%i %+i %i %L %lM\n", depth, xboard_score(score), elapsed / 10, node_total(), line);
         break;
-    case MODE_UCI:
-        if (egbb_pieces > 0)
-            print("info depth %i seldepth %i score %V time %i nodes %L tbhits %L pv %lM\n", depth,
-                  search_stats.seldepth, score, elapsed, node_total(), egbb_hits, pv[0]);
-        else
-            print("info depth %i seldepth %i score %V time %i nodes %L pv %lM\n", depth, search_stats.seldepth, score,
-                  elapsed, node_total(), pv[0]);
+    case MODE_UCI: {
+        char numbered[32] = "", tables[48] = "";
+        if (multipv > 0) snprintf(numbered, sizeof numbered, " multipv %i", multipv);
+        if (egbb_pieces > 0) snprintf(tables, sizeof tables, " tbhits %llu", (unsigned long long)egbb_hits);
+        print("info depth %i seldepth %i%s score %V time %i nodes %L nps %i hashfull %i%s pv %lM\n", depth,
+              search_stats.seldepth, numbered, score, elapsed, node_total(), nodes_per_second(), hash_full_permille(),
+              tables, line);
         break;
+    }
     default:
-        if (new_best)
-            print(" %2i/%2i ", depth, search_stats.seldepth);
-        else
-            print("[%2i/%2i]", depth, search_stats.seldepth);
-        print("   %9s    %6s   %lM (%L)\n", time_text(elapsed), value_text(score), pv[0], node_total());
+        if (multipv > 0)
+            print("[%2i/%2i]#%-2i%9s    %6s   %lM (%L)\n", depth, search_stats.seldepth, multipv, time_text(elapsed),
+                  value_text(score), line, node_total());
+        else {
+            if (new_best)
+                print(" %2i/%2i ", depth, search_stats.seldepth);
+            else
+                print("[%2i/%2i]", depth, search_stats.seldepth);
+            print("   %9s    %6s   %lM (%L)\n", time_text(elapsed), value_text(score), line, node_total());
+        }
         break;
     }
 }
+
+static void print_search_line(int score, int new_best, int always = 0) { print_line(pv[0], score, new_best, 0, always); }
 
 static double percent(uint64_t part, uint64_t whole) { return whole ? 100.0 * (double)part / (double)whole : 0.0; }
 
@@ -244,25 +257,50 @@ static void root_window(int fails_low, int fails_high, int *lo, int *hi) {
 
 enum { ROOT_PASS_DONE, ROOT_PASS_ABOVE, ROOT_PASS_STOPPED };
 
-// One pass over the root moves in the window lo..hi; alpha ends as the best
-// score inside it (lo when none), best as the best score found.
-static int root_pass(int lo, int hi, int *alpha_out, int *best_out) {
+// GUIs are told which root move is searched once a search has run this long.
+enum { CURRMOVE_AFTER_MS = 3000 };
+
+int root_first_pending = 0;
+
+// Lines the running search reports: MultiPV, at most the root moves.
+static int root_lines = 1;
+
+// The move followed by the row of its reply, zero-terminated, into `line`.
+static void root_line_save(MOVE move, MOVE *line) {
+    line[0] = move;
+    int k = 0;
+    while (k < MAX_PLY - 2 && pv[1][k]) {
+        line[k + 1] = pv[1][k];
+        k++;
+    }
+    line[k + 1] = 0;
+}
+
+// One pass over the root moves from `first` on in the window lo..hi; alpha
+// ends as the best score inside it (lo when none), best as the best score
+// found and best_index as its record (-1: none raised alpha). The pass from
+// the first record is the search of the best move; a pass from a later one
+// is the search of a further line (MultiPV), which leaves the best move's
+// state (pv[0], the iteration's score and changes) alone and prints nothing.
+static int root_pass(int first, int lo, int hi, int *alpha_out, int *best_out, int *best_index) {
     int alpha = lo, best = -32767, result = ROOT_PASS_DONE;
-    select_root_move(0);
-    root_next = 1;
-    for (int index = 0; index < root_count; index++) {
-        if (index > 0) {
-            select_root_move(index);
-            root_next = index + 1;
-        }
+    *best_index = -1;
+    for (int index = first; index < root_count; index++) {
+        select_root_move(index);
+        root_next = index + 1;
         ROOT_MOVE &r = root_moves[index];
         uint64_t start_count = node_total();
         // Named now: during the search the board is not at the root.
         snprintf(root_move_name, sizeof root_move_name, "%s", move_text(r.move & MOVE_MASK));
+        if (shell.mode == MODE_UCI && shell.post && elapsed_ms() > CURRMOVE_AFTER_MS)
+            print("info depth %i currmove %M currmovenumber %i\n", iteration_depth / 4, r.move & MOVE_MASK, index + 1);
         make_move(r.move);
         int v = search_root_move(alpha, hi, alpha == lo);
         unmake_move();
-        if (stop_test()) {
+        // The first move's result is kept when the stop test held back for it.
+        int first_result = root_first_pending && elapsed_ms() < FIRST_ITERATION_FLOOR_MS;
+        root_first_pending = 0;
+        if (!first_result && stop_test()) {
             result = ROOT_PASS_STOPPED;
             break;
         }
@@ -270,20 +308,19 @@ static int root_pass(int lo, int hi, int *alpha_out, int *best_out) {
         r.nodes = node_total() - start_count;
         if (v > alpha) {
             best = v;
+            *best_index = index;
+            alpha = v;
+            if (first > 0) {
+                root_line_save(r.move, r.line);
+                continue;
+            }
             pv_changes++;
             r.best_order = pv_changes;
             iteration_scores[iteration_depth / 4] = (int16_t)v;
             iteration_changes[iteration_depth / 4]++;
-            pv[0][0] = r.move;
-            int k = 0;
-            while (k < MAX_PLY - 2 && pv[1][k]) {
-                pv[0][k + 1] = pv[1][k];
-                k++;
-            }
-            pv[0][k + 1] = 0;
+            root_line_save(r.move, pv[0]);
             memcpy(r.line, pv[0], sizeof r.line);
-            print_search_line(v, 1);
-            alpha = v;
+            if (root_lines <= 1) print_search_line(v, 1);
             // Above the window: the move is best, but its score is only a bound.
             if (v >= hi) {
                 result = ROOT_PASS_ABOVE;
@@ -294,6 +331,44 @@ static int root_pass(int lo, int hi, int *alpha_out, int *best_out) {
     *alpha_out = alpha;
     *best_out = best;
     return result;
+}
+
+static void root_swap(int a, int b) {
+    if (a == b) return;
+    ROOT_MOVE t = root_moves[a];
+    root_moves[a] = root_moves[b];
+    root_moves[b] = t;
+}
+
+// The further lines of an iteration (MultiPV): with the best move at the
+// front, line k is the best of the moves not in lines 1..k-1, each searched
+// with the whole window so that its score is exact. Returns the lines done
+// (the best move's included); a stop ends them early.
+static int root_more_lines(int best_index, int lines, int *stopped) {
+    root_swap(0, best_index);
+    int done = 1;
+    for (int k = 1; k < lines; k++) {
+        int alpha, best, index;
+        if (root_pass(k, -32767, 32767, &alpha, &best, &index) == ROOT_PASS_STOPPED) {
+            *stopped = 1;
+            break;
+        }
+        if (index < 0) break;
+        root_swap(k, index);
+        done++;
+    }
+    // Best first: a later line can come out above an earlier one when the
+    // tables changed between their searches.
+    for (int i = 1; i < done; i++)
+        for (int j = i; j > 0 && root_moves[j].score > root_moves[j - 1].score; j--) root_swap(j, j - 1);
+    // The next iteration takes them in this order.
+    pv_changes += done;
+    for (int i = 0; i < done; i++) root_moves[i].best_order = pv_changes - i;
+    int depth = iteration_depth / 4;
+    if (iteration_scores[depth] != root_moves[0].score) iteration_changes[depth]++;
+    iteration_scores[depth] = root_moves[0].score;
+    memcpy(pv[0], root_moves[0].line, sizeof root_moves[0].line);
+    return done;
 }
 
 // The check after each completed iteration, when one is installed.
@@ -343,15 +418,19 @@ void search_root_run() {
     if (shell.post && shell.mode != MODE_UCI && shell.mode != MODE_XBOARD_ANALYZE)
         print("Depth          Time     Score   PV (nodes)\n");
 
-    // 6-7. Iterations.
+    // 6-7. Iterations. The first root move's result is always had (the stop
+    // test waits for it), so that every search has a line and a move to show.
     iteration_depth = 4;
+    root_lines = search_limits.multi_pv > 1 ? search_limits.multi_pv : 1;
+    if (root_lines > root_count) root_lines = root_count > 0 ? root_count : 1;
+    root_first_pending = root_count > 0;
     int shown_depth = 0, shown_score_value = 0;  // the last iteration line's
     int stopped = stop_test();
     while (!stopped) {
-        int fails_low = 0, fails_high = 0, lo, hi, alpha, best;
+        int fails_low = 0, fails_high = 0, lo, hi, alpha, best, best_index = -1;
         for (;;) {
             root_window(fails_low, fails_high, &lo, &hi);
-            int result = root_pass(lo, hi, &alpha, &best);
+            int result = root_pass(0, lo, hi, &alpha, &best, &best_index);
             if (result == ROOT_PASS_STOPPED) stopped = 1;
             // Outside the window: search the iteration again with that side widened.
             if (result == ROOT_PASS_ABOVE)
@@ -364,9 +443,18 @@ void search_root_run() {
         if (alpha == lo) alpha = -32767;  // no root move finished inside the window
         int score = best;
         if (alpha == -32767 && iteration_depth > 4) score = iteration_scores[iteration_depth / 4 - 1];
+        int lines_done = 0;
+        if (root_lines > 1 && !stopped && best_index >= 0) {
+            lines_done = root_more_lines(best_index, root_lines, &stopped);
+            score = best = root_moves[0].score;
+        }
         // A first iteration stopped before any root move finished has no score or line to show.
         if (alpha != -32767 || iteration_depth > 4) {
-            print_search_line(score, 0);
+            // Several lines are shown together, once all of the depth are searched.
+            if (root_lines <= 1)
+                print_search_line(score, 0);
+            else if (lines_done == root_lines)
+                for (int k = 0; k < lines_done; k++) print_line(root_moves[k].line, root_moves[k].score, 0, k + 1, 0);
             shown_depth = iteration_depth;
             shown_score_value = score;
         }
@@ -378,6 +466,7 @@ void search_root_run() {
         if (stop_test()) break;
         if (!next_iteration_has_time()) break;
     }
+    root_first_pending = 0;
 
     // 8. An infinite search waits for its stop even after its last iteration.
     if (shell.engine_state == ENGINE_INFINITE)

@@ -45,6 +45,10 @@ extern int ics_on;  // set by `ics HOST`: each search's summary is also told to 
 // fewer than at its root while pondering); -1 while no search runs.
 extern int search_game_moves;
 
+// 1 while the running search has not yet finished its first root move: the
+// stop test then waits, so that every search ends with a scored move.
+extern int root_first_pending;
+
 void build_root_list();
 // The search of the position, in two steps so that the shell can ask the
 // book between them: search_root_begin clears the per-search state (the

@@ -141,6 +141,9 @@ void cmd_test() {
     GAME_SNAPSHOT *game = game_snapshot_take();
     shell.input_line[0] = 0;
     shell.engine_state = ENGINE_TESTING;
+    // A suite is scored on the best move alone.
+    int saved_lines = search_limits.multi_pv;
+    search_limits.multi_pv = 1;
     int records = 0, positions = 0, solved = 0;  // positions: records searched and scored
     long long depth_sum = 0, time_sum = 0, square_sum = 0;
     static char line[LINE_MAX_CHARS + 1];
@@ -172,6 +175,7 @@ void cmd_test() {
         square_sum += (long long)(solution_time / 100) * (solution_time / 100);
     }
     fclose(lines.file);
+    search_limits.multi_pv = saved_lines;
     game_snapshot_restore(game);
     double per = positions ? 1.0 / positions : 0.0;
     print("score=%i/%i %.1f%%\n", solved, positions, 100.0 * solved * per);
@@ -212,6 +216,7 @@ uint64_t bench_run(int depth_override) {
     // A soft limit left by an earlier timed search would let the fixed-depth
     // searches run on past their depth and change the node counts.
     search_limits.soft_limit = search_limits.hard_limit = 0;
+    search_limits.multi_pv = 1;  // the count is of one line's search
     shell.post = 0;
     shell.engine_state = ENGINE_THINKING;
     // Tables found at start-up would cut the tree where they are installed
@@ -239,6 +244,7 @@ uint64_t bench_position_nodes(int index, int depth) {
     int saved_post = shell.post, saved_state = shell.engine_state;
     SEARCH_LIMITS saved_limits = search_limits;
     search_limits.soft_limit = search_limits.hard_limit = 0;
+    search_limits.multi_pv = 1;
     shell.post = 0;
     shell.engine_state = ENGINE_THINKING;
     clear_search_tables();

@@ -187,6 +187,10 @@ static long long stretched_soft_limit() {
 
 int stop_test() {
     const SEARCH_LIMITS &lim = search_limits;
+    // The first root move is searched to its end, stops and all, for a few
+    // milliseconds: it is what every search shows and answers at the least.
+    if (root_first_pending && clock_ms() - search_start < FIRST_ITERATION_FLOOR_MS)
+        return lim.node_ceiling != 0 && search_stats.nodes + search_stats.qnodes > lim.node_ceiling;
     if (input_stops_search()) return 1;
     int elapsed = clock_ms() - search_start;
     const TIME_CONTROL &tc = lim.time_control;

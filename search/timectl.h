@@ -36,6 +36,8 @@ struct SEARCH_LIMITS {
     // Milliseconds kept back from every move's time for the way to the GUI and
     // back; 0 unless an option sets it.
     int move_overhead;
+    // Lines the root reports at each depth, best first (MultiPV); 0 or 1: one.
+    int multi_pv;
 };
 extern SEARCH_LIMITS search_limits;
 

@@ -57,6 +57,7 @@ static const COMMAND console_table[] = {
     {"load", "load a specific game from the internal PGN database", 1, cmd_load},
     {"log", "set the file and the cap of the log, or show them", 0, cmd_log},
     {"moves", "display all legal moves", 0, cmd_moves},
+    {"multipv", "set how many best lines each search shows (1 to 256), or show it", 0, cmd_multipv},
     {"new", "start a new game", 1, cmd_new},
     {"next", "go forward one move (or N plies) in the loaded game", 1, cmd_next},
     {"notation", "set the notation for displaying moves in coordinate, SAN, and LSAN.\n", 0, cmd_notation},

@@ -296,6 +296,8 @@ static void use_table_folders(const char *folders) {
 }
 
 // An empty path names no folders: the tables in use stay.
+static void apply_multi_pv(const char *value) { search_limits.multi_pv = atoi(value); }
+
 static void apply_syzygy_path(const char *value) {
     if (*value) use_table_folders(value);
 }
@@ -323,11 +325,30 @@ static const ENGINE_OPTION option_table[] = {
     {"Threads", OPTION_SPIN, OPTION_UCI, "1", 1, 1, apply_threads},
     {"Log File", OPTION_FILE, OPTION_UCI | OPTION_XBOARD, LOG_NAME_DEFAULT, 0, 0, apply_log_file},
     {"Move Overhead", OPTION_SPIN, OPTION_UCI | OPTION_XBOARD, "0", 0, 5000, apply_move_overhead},
+    {"MultiPV", OPTION_SPIN, OPTION_UCI | OPTION_XBOARD, "1", 1, MULTI_PV_MAX, apply_multi_pv},
     {"SyzygyPath", OPTION_STRING, OPTION_UCI, "", 0, 0, apply_syzygy_path},
     {"SyzygyProbeDepth", OPTION_SPIN, OPTION_UCI | OPTION_XBOARD, "1", 1, 100, apply_syzygy_probe_depth},
     {"Syzygy50MoveRule", OPTION_CHECK, OPTION_UCI | OPTION_XBOARD, "true", 0, 0, apply_syzygy_fifty_rule},
     {"SyzygyProbeLimit", OPTION_SPIN, OPTION_UCI | OPTION_XBOARD, "7", 0, 7, apply_syzygy_probe_limit},
     {nullptr, 0, 0, nullptr, 0, 0, nullptr}};
+
+// multipv [N]: the lines each search shows; without N, how many it shows.
+void cmd_multipv() {
+    if (token_count > 2) {
+        print("Usage: multipv [lines]\n");
+        return;
+    }
+    if (token_count == 2) {
+        char *end;
+        long n = strtol(tokens[1], &end, 10);
+        if (end == tokens[1] || *end || n < 1 || n > MULTI_PV_MAX) {
+            print("Usage: multipv [lines]\n");
+            return;
+        }
+        search_limits.multi_pv = (int)n;
+    }
+    print("multipv %i\n", search_limits.multi_pv > 1 ? search_limits.multi_pv : 1);
+}
 
 void options_init() {
     if (builtin_params) return;  // the first call sees the built-in weights

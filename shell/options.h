@@ -39,6 +39,8 @@ void option_error(const char *format, const char *what);
 // The transposition table at `megabytes` MB; 0 when the memory is not there.
 int option_size_trans_table(long long megabytes);
 
+enum { MULTI_PV_MAX = 256 };  // lines a search can show
+
 void cmd_setoption();  // UCI
 void cmd_option();     // xboard
 void cmd_memory();     // xboard
@@ -47,3 +49,4 @@ void cmd_egtpath();    // xboard
 void cmd_syzygy();     // console
 void cmd_evalfile();   // console: evalfile [FILE]
 void cmd_log();        // console: log [FILE | off | size N]
+void cmd_multipv();    // console: multipv [N]

@@ -198,7 +198,7 @@ TEST_F(Book, SearchAsksTheBookOnlyWhenItMay) {
         search_limits.soft_limit = search_limits.hard_limit = 0;
         testing::internal::CaptureStdout();
         // Searches without a time limit end only on input: a waiting line
-        // stops them before their first node.
+        // stops them once their first root move is searched.
         int endless = t.state == ENGINE_PONDERING || t.state == ENGINE_ANALYZING || t.state == ENGINE_INFINITE;
         if (endless) strcpy(shell.input_line, "stop");
         shell_search();
@@ -212,7 +212,8 @@ TEST_F(Book, SearchAsksTheBookOnlyWhenItMay) {
         } else {
             EXPECT_EQ(out.find("games="), std::string::npos) << t.state << " " << t.on;
             if (endless) {
-                EXPECT_EQ(pv[0][0], 0u) << t.state;
+                EXPECT_NE(pv[0][0], 0u) << t.state;
+                EXPECT_LT(search_stats.nodes + search_stats.qnodes, 1000u) << t.state;
             } else {
                 EXPECT_GT(search_stats.nodes + search_stats.qnodes, 0u) << t.on;
             }

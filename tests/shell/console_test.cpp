@@ -48,6 +48,7 @@ TEST(Console, HelpListsTheTableInOrder) {
               "load          load a specific game from the internal PGN database\n"
               "log           set the file and the cap of the log, or show them\n"
               "moves         display all legal moves\n"
+        "multipv       set how many best lines each search shows (1 to 256), or show it\n"
               "new           start a new game\n"
               "next          go forward one move (or N plies) in the loaded game\n"
               "notation      set the notation for displaying moves in coordinate, SAN, and LSAN.\n\n"

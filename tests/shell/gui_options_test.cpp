@@ -41,7 +41,7 @@ static std::string dir_with_book() {
 // from run to run.
 static std::vector<std::string> uci_info_lines(const std::string &out) {
     std::vector<std::string> lines;
-    std::regex time_field(" time [0-9]+");
+    std::regex time_field(" (time|nps) [0-9]+");
     size_t at = 0;
     while ((at = out.find("info depth", at)) != std::string::npos) {
         size_t end = out.find('\n', at);

@@ -29,6 +29,7 @@ static const char FEATURES[] =
     "feature option=\"EvalFile -file \"\n"
     "feature option=\"Log File -file logfile.txt\"\n"
     "feature option=\"Move Overhead -spin 0 0 5000\"\n"
+    "feature option=\"MultiPV -spin 1 1 256\"\n"
     "feature option=\"SyzygyProbeDepth -spin 1 1 100\"\nfeature option=\"Syzygy50MoveRule -check 1\"\n"
     "feature option=\"SyzygyProbeLimit -spin 7 0 7\"\nfeature done=1\n";
 
@@ -124,6 +125,7 @@ TEST(Xboard, NoPonderingWhenEasyOrForced) {
     "option name Threads type spin default 1 min 1 max 1\n"                        \
     "option name Log File type string default logfile.txt\n"                      \
     "option name Move Overhead type spin default 0 min 0 max 5000\n"               \
+    "option name MultiPV type spin default 1 min 1 max 256\n"                      \
     "option name SyzygyPath type string default <empty>\n"                        \
     "option name SyzygyProbeDepth type spin default 1 min 1 max 100\n"            \
     "option name Syzygy50MoveRule type check default true\n"                      \
@@ -249,7 +251,8 @@ TEST(Uci, InfiniteStopAndReadyDuringSearch) {
     // Lines show once a search passes the output minimum of 10000 nodes.
     ASSERT_GE(engine_wait_for(e, "info depth 8 ", 20000), 0) << e.out;
     EXPECT_TRUE(std::regex_search(e.out, std::regex("info depth 8 seldepth [0-9]+ score cp -?[0-9]+ time [0-9]+ "
-                                                    "nodes [0-9]+ pv [a-h][1-8][a-h][1-8]")));
+                                                    "nodes [0-9]+ nps [0-9]+ hashfull [0-9]+ (tbhits [0-9]+ )?"
+                                                    "pv [a-h][1-8][a-h][1-8]")));
     size_t from = e.out.size();
     engine_send(e, "isready\n");
     int waited = engine_wait_for(e, "readyok\n", 5000, from);
