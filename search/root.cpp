@@ -51,6 +51,37 @@ void build_root_list() {
     root_next = 0;
 }
 
+ROOT_CHOICE root_choice;
+
+void root_choice_set(int kind, const MOVE *moves, int count) {
+    if (count > ROOT_MOVES_MAX) count = ROOT_MOVES_MAX;
+    root_choice.kind = kind;
+    root_choice.count = kind == ROOT_CHOICE_ALL ? 0 : count;
+    for (int i = 0; i < root_choice.count; i++) root_choice.moves[i] = moves[i] & MOVE_MASK;
+    root_choice.key = board.hashkey;
+    root_choice.game_moves = game_moves_made();
+}
+
+int root_choice_restricts() {
+    return root_choice.kind != ROOT_CHOICE_ALL && root_choice.key == board.hashkey &&
+           root_choice.game_moves == game_moves_made();
+}
+
+int root_choice_allows(MOVE move) {
+    if (!root_choice_restricts()) return 1;
+    int listed = 0;
+    for (int i = 0; i < root_choice.count && !listed; i++) listed = root_choice.moves[i] == (move & MOVE_MASK);
+    return root_choice.kind == ROOT_CHOICE_ONLY ? listed : !listed;
+}
+
+void root_choice_apply() {
+    if (!root_choice_restricts()) return;
+    int kept = 0;
+    for (int e = 0; e < root_count; e++)
+        if (root_choice_allows(root_moves[e].move)) root_moves[kept++] = root_moves[e];
+    root_count = kept;
+}
+
 // Moves the next record to search to `first`: the latest best move, else the
 // move that took the most nodes, unless the pick is the current best.
 static void select_root_move(int first) {
@@ -101,11 +132,17 @@ static void root_table_filter() {
         int r = results[i];
         if (!egbb_fifty_rule) r = r == EGBB_CURSED_WIN ? EGBB_WIN : r == EGBB_BLESSED_LOSS ? EGBB_LOSS : r;
         rank[i] = r == EGBB_WIN ? 2 : r == EGBB_LOSS ? 0 : 1;
-        if (rank[i] > best) best = rank[i];
+        // The best of the moves the search may choose (all, unless a GUI chose some).
+        int searched = 0;
+        for (int e = 0; e < root_count && !searched; e++) searched = (root_moves[e].move & MOVE_MASK) == moves[i];
+        if (searched && rank[i] > best) best = rank[i];
     }
+    if (best < 0) return;
     int distance = best == 2 ? 1 << 30 : -1;
     for (int i = 0; i < n; i++) {
-        if (rank[i] != best) continue;
+        int searched = 0;
+        for (int e = 0; e < root_count && !searched; e++) searched = (root_moves[e].move & MOVE_MASK) == moves[i];
+        if (rank[i] != best || !searched) continue;
         if (best == 2 && distances[i] < distance) distance = distances[i];
         if (best == 0 && distances[i] > distance) distance = distances[i];
     }
@@ -118,10 +155,7 @@ static void root_table_filter() {
         if (keep) root_moves[kept++] = root_moves[e];
     }
     // Moves the tables and the board do not agree on: search them all.
-    if (kept == 0) {
-        build_root_list();
-        return;
-    }
+    if (kept == 0) return;
     root_count = kept;
     root_in_tables = 1;
     root_table_score = best == 2 ? egbb_win_value(distance) : best == 0 ? -egbb_win_value(distance) : 0;

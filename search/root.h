@@ -49,6 +49,30 @@ extern int search_game_moves;
 // stop test then waits, so that every search ends with a scored move.
 extern int root_first_pending;
 
+// The root moves a search may choose from in one position: all of them, only
+// those listed, or all but those listed. UCI `go searchmoves`, xboard
+// `exclude` and `include` and the console's `searchmoves` set it; it holds
+// for the position it was set in and lapses once another is on the board.
+// The shell applies it to the game's searches (root_choice_apply), never to
+// a ponder search, bench or a test suite.
+enum { ROOT_CHOICE_ALL = 0, ROOT_CHOICE_ONLY = 1, ROOT_CHOICE_EXCLUDE = 2 };
+struct ROOT_CHOICE {
+    int kind;
+    int count;
+    MOVE moves[ROOT_MOVES_MAX];  // 15 bits each
+    HASHKEY key;                 // the position it was set in
+    int game_moves;
+};
+extern ROOT_CHOICE root_choice;
+// The choice for the position on the board; ROOT_CHOICE_ALL clears it.
+void root_choice_set(int kind, const MOVE *moves, int count);
+// Whether a choice is in force for the position on the board.
+int root_choice_restricts();
+// Whether the choice lets `move` be searched.
+int root_choice_allows(MOVE move);
+// Leaves in root_moves only the moves the choice allows.
+void root_choice_apply();
+
 void build_root_list();
 // The search of the position, in two steps so that the shell can ask the
 // book between them: search_root_begin clears the per-search state (the

@@ -70,6 +70,7 @@ static const COMMAND console_table[] = {
     {"prev", "go back one move (or N plies) in the loaded game", 1, cmd_prev},
     {"save", "save the current game into a PGN file", 1, cmd_save},
     {"sd", "set VEK to think for a certain depth each move", 0, cmd_sd},
+    {"searchmoves", "search only these moves in this position (none: all moves)", 1, cmd_searchmoves},
     {"setboard", "sets up a new FEN position", 1, cmd_setboard},
     {"setfen", "sets up a FEN position from a file, given a line number", 1, cmd_setfen},
     {"sort", "displays all moves for this position in a sorted order along with their scores", 0, cmd_sort},
@@ -122,6 +123,8 @@ static const COMMAND xboard_table[] = {
     {"cores", nullptr, 0, cmd_cores},
     {"egtpath", nullptr, 0, cmd_egtpath},
     {"option", nullptr, 1, cmd_option},
+    {"exclude", nullptr, 1, cmd_exclude},
+    {"include", nullptr, 1, cmd_include},
     {nullptr, nullptr, 0, nullptr}};
 
 // UCI table (MODE_UCI); no help texts.
@@ -147,6 +150,7 @@ static const COMMAND analysis_table[] = {
     {"new", nullptr, 1, cmd_new},
     {"setboard", nullptr, 1, cmd_setboard},
     {"undo", nullptr, 1, cmd_undo},
+    {"searchmoves", nullptr, 1, cmd_searchmoves},
     {"quit", nullptr, 0, cmd_quit},  // a GUI that closes during analysis
     {nullptr, nullptr, 0, nullptr}};
 
@@ -163,6 +167,8 @@ static const COMMAND xboard_analysis_table[] = {
     {"setboard", nullptr, 1, cmd_setboard},
     {"undo", nullptr, 1, cmd_undo},
     {"quit", nullptr, 0, cmd_quit},
+    {"exclude", nullptr, 1, cmd_exclude},
+    {"include", nullptr, 1, cmd_include},
     {"ping", nullptr, 0, cmd_ping},
     {"option", nullptr, 1, cmd_option},
     {"memory", nullptr, 1, cmd_memory},

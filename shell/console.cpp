@@ -15,6 +15,7 @@
 #include "board/gameend.h"
 #include "board/makemove.h"
 #include "board/movegen.h"
+#include "board/notation.h"
 #include "pgn/game.h"
 #include "search/hash.h"
 #include "search/root.h"
@@ -169,6 +170,38 @@ void cmd_setfen() {
     }
     set_position(fen);
     game_forget();
+}
+
+// searchmoves [MOVE ...]: the searches of this position choose only among
+// these moves (words that are no legal move are named and left out); alone,
+// or with no legal move named, among all. A new position has all again.
+void cmd_searchmoves() {
+    static MOVE chosen[ROOT_MOVES_MAX];
+    int count = 0;
+    for (int i = 1; i < token_count; i++) {
+        char text[16];
+        size_t n = strlen(tokens[i]);
+        MOVE m = 0;
+        if (n < sizeof text) {
+            memcpy(text, tokens[i], n + 1);
+            m = (MOVE)parse_move(text, 0) & MOVE_MASK;
+        }
+        if (!m) {
+            print("%.20s is no legal move here: left out\n", tokens[i]);
+            continue;
+        }
+        int seen = 0;
+        for (int k = 0; k < count && !seen; k++) seen = chosen[k] == m;
+        if (!seen && count < ROOT_MOVES_MAX) chosen[count++] = m;
+    }
+    root_choice_set(count ? ROOT_CHOICE_ONLY : ROOT_CHOICE_ALL, chosen, count);
+    if (count == 0) {
+        print("searchmoves: all moves\n");
+        return;
+    }
+    print("searchmoves:");
+    for (int k = 0; k < count; k++) print(" %M", chosen[k]);
+    print("\n");
 }
 
 void cmd_omin() {

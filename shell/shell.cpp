@@ -289,12 +289,15 @@ static void play_typed_move() {
 static int analysis_mode() { return shell.mode == MODE_ANALYZE || shell.mode == MODE_XBOARD_ANALYZE; }
 
 void shell_search() {
+    // The root moves a GUI or the console chose for this position.
+    int chosen = root_choice_restricts();
+    root_choice_apply();
     search_root_begin();
     // The book answers a game's timed search only: never a ponder, an
     // analysis, an infinite search or a test suite, which must search the
     // position. A book move leaves no score for the next search to compare with.
     if (shell.engine_state != ENGINE_PONDERING && shell.engine_state != ENGINE_ANALYZING &&
-        shell.engine_state != ENGINE_INFINITE && shell.engine_state != ENGINE_TESTING && book_probe_game()) {
+        shell.engine_state != ENGINE_INFINITE && shell.engine_state != ENGINE_TESTING && !chosen && book_probe_game()) {
         last_search_score = LAST_SCORE_NONE;
         return;
     }

@@ -9,6 +9,7 @@
 #include "base/print.h"
 #include "board/board.h"
 #include "board/notation.h"
+#include "search/root.h"
 #include "search/timectl.h"
 #include "shell/options.h"
 #include "shell/shell.h"
@@ -134,6 +135,42 @@ static int clock_number(int *i, long long low, long long *value) {
     return 1;
 }
 
+// The words of `go` that are no moves: searchmoves' list ends at one.
+static int go_keyword(const char *w) {
+    static const char *const words[] = {"wtime", "btime",    "winc",   "binc",  "movestogo", "movetime", "depth",
+                                        "nodes", "infinite", "ponder", "mate",  "moves",     "searchmoves"};
+    for (const char *k : words)
+        if (strcmp(w, k) == 0) return 1;
+    return 0;
+}
+
+// searchmoves m1 m2 ...: the moves from `*i` + 1 on, up to the next keyword
+// of go. A word that is no legal move is named to the GUI's log and left
+// out; with none legal the search chooses among all.
+static void read_search_moves(int *i) {
+    static MOVE chosen[ROOT_MOVES_MAX];
+    int count = 0;
+    while (*i + 1 < token_count && !go_keyword(tokens[*i + 1])) {
+        const char *word = tokens[++*i];
+        char text[16];
+        size_t n = strlen(word);
+        MOVE m = 0;
+        if (n < sizeof text) {
+            memcpy(text, word, n + 1);
+            m = (MOVE)parse_move(text, 0) & MOVE_MASK;
+        }
+        if (!m) {
+            print("info string searchmoves: %.20s%s is no legal move here: left out\n", word, n > 20 ? "..." : "");
+            continue;
+        }
+        int seen = 0;
+        for (int k = 0; k < count && !seen; k++) seen = chosen[k] == m;
+        if (!seen && count < ROOT_MOVES_MAX) chosen[count++] = m;
+    }
+    if (count == 0) print("info string searchmoves: no legal move named: all moves are searched\n");
+    root_choice_set(count ? ROOT_CHOICE_ONLY : ROOT_CHOICE_ALL, chosen, count);
+}
+
 // The limits of the coming search are those its words give, from none: they
 // are filled in a record of their own that then takes the old one's place
 // (the move overhead and the node ceiling are not go's and stay).
@@ -150,6 +187,7 @@ void cmd_go_uci() {
     // Limits of an earlier timed search must not hold back a depth or node search.
     lim.soft_limit = lim.hard_limit = 0;
     int white = board.side_to_move == WHITE;
+    root_choice_set(ROOT_CHOICE_ALL, nullptr, 0);
     for (int i = 1; i < token_count; i++) {
         const char *w = tokens[i];
         long long v;
@@ -178,6 +216,8 @@ void cmd_go_uci() {
             if (v > 0) lim.node_limit = (uint64_t)v;
         } else if (strcmp(w, "infinite") == 0 || strcmp(w, "ponder") == 0) {
             shell.engine_state = ENGINE_INFINITE;
+        } else if (strcmp(w, "searchmoves") == 0) {
+            read_search_moves(&i);
         } else if (strcmp(w, "moves") == 0) {
             play_move_words(i + 1);
             break;

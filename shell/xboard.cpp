@@ -56,6 +56,7 @@ void cmd_protover() {
     print("feature pause=0\n");
     print("feature memory=1\n");
     print("feature egt=\"syzygy\"\n");
+    print("feature exclude=1\n");
     options_announce_xboard();
     print("feature done=1\n");
 }
@@ -127,6 +128,57 @@ void cmd_bk() {
     }
     print("\n");
 }
+
+// The one legal move a word names, 15 bits; 0 when none (said to the GUI).
+static MOVE named_move(const char *word, const char *command) {
+    char text[16];
+    size_t n = strlen(word);
+    MOVE m = 0;
+    if (n < sizeof text) {
+        memcpy(text, word, n + 1);
+        m = (MOVE)parse_move(text, 0) & MOVE_MASK;
+    }
+    if (!m) print("Error (no legal move): %s %.20s\n", command, word);
+    return m;
+}
+
+// exclude MOVE | exclude all, include MOVE | include all: the root moves an
+// analysis searches, from all of the position's; a new position (a move,
+// undo, new, setboard) has all again. The running analysis starts again
+// with the new set; with none left it waits for one to be included.
+static void change_root_choice(int include) {
+    const char *command = include ? "include" : "exclude";
+    if (token_count != 2) {
+        print("Error (usage: %s MOVE | %s all): %s\n", command, command, command);
+        return;
+    }
+    static MOVE list[ROOT_MOVES_MAX];
+    int kind = root_choice_restricts() ? root_choice.kind : ROOT_CHOICE_ALL;
+    int count = kind == ROOT_CHOICE_ALL ? 0 : root_choice.count;
+    memcpy(list, root_choice.moves, (size_t)count * sizeof *list);
+    if (strcmp(tokens[1], "all") == 0) {
+        root_choice_set(include ? ROOT_CHOICE_ALL : ROOT_CHOICE_ONLY, list, 0);
+        return;
+    }
+    MOVE m = named_move(tokens[1], command);
+    if (!m) return;
+    int at = -1;
+    for (int i = 0; i < count; i++)
+        if (list[i] == m) at = i;
+    if (kind == ROOT_CHOICE_ALL) {
+        if (include) return;
+        kind = ROOT_CHOICE_EXCLUDE;
+    }
+    // Listed moves are the only ones searched, or the ones left out.
+    int listed = (kind == ROOT_CHOICE_ONLY) == (include != 0);
+    if (listed && at < 0 && count < ROOT_MOVES_MAX) list[count++] = m;
+    if (!listed && at >= 0) list[at] = list[--count];
+    if (kind == ROOT_CHOICE_EXCLUDE && count == 0) kind = ROOT_CHOICE_ALL;
+    root_choice_set(kind, list, count);
+}
+
+void cmd_exclude() { change_root_choice(0); }
+void cmd_include() { change_root_choice(1); }
 
 void cmd_force() { shell.engine_side = NO_SIDE; }
 // After a refused setboard the board holds the start position, not the GUI's.

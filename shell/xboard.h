@@ -24,3 +24,5 @@ void cmd_analyze();
 void cmd_exit_analysis();
 void cmd_status();  // `.`
 void ponder();
+void cmd_exclude();  // exclude MOVE | all
+void cmd_include();  // include MOVE | all

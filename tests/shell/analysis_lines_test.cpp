@@ -98,3 +98,63 @@ TEST(ScoreAlways, UciShortSearches) {
             << c << t.out;
     }
 }
+
+// go searchmoves: the search chooses among the moves named; words that are
+// no legal move are named and left out, and with none legal all are searched.
+TEST(ChosenMoves, UciSearchmoves) {
+    TRANSCRIPT t = run_engine("uci\nposition startpos\ngo depth 4 searchmoves a2a3\n");
+    EXPECT_NE(t.out.find("bestmove a2a3"), std::string::npos) << t.out;
+    for (const UCI_LINE &l : scored_lines(t.out)) EXPECT_EQ(l.first_move, "a2a3") << t.out;
+    t = run_engine("uci\nposition startpos\ngo depth 3 searchmoves e2e5\n");
+    EXPECT_NE(t.out.find("info string searchmoves: e2e5 is no legal move here: left out\n"), std::string::npos)
+        << t.out;
+    EXPECT_NE(t.out.find("info string searchmoves: no legal move named: all moves are searched\n"), std::string::npos);
+    EXPECT_EQ(occurrences(t.out, "bestmove "), 1);
+    // Two moves named, one of them twice, with a word between; the list ends at a keyword.
+    t = run_engine("uci\nsetoption name MultiPV value 3\nposition startpos\n"
+                   "go searchmoves g1f3 zz e2e4 g1f3 depth 3\n");
+    std::vector<UCI_LINE> lines = scored_lines(t.out);
+    ASSERT_EQ(lines.size(), 6u) << t.out;
+    for (const UCI_LINE &l : lines) EXPECT_TRUE(l.first_move == "g1f3" || l.first_move == "e2e4") << t.out;
+    EXPECT_EQ(occurrences(t.out, "is no legal move here"), 1) << t.out;
+    // The next go searches every move again.
+    t = run_engine("uci\nposition startpos\ngo depth 2 searchmoves a2a3\ngo depth 2\n");
+    EXPECT_EQ(occurrences(t.out, "bestmove a2a3"), 1) << t.out;
+    // The console's way, in the analysis of a position where one move wins the queen.
+    t = run_engine("setboard 4k3/8/8/3q4/8/8/8/3QK3 w - - 0 1\nsearchmoves Ke2 Kf1 e9\nsd 4\ngo\n");
+    EXPECT_NE(t.out.find("e9 is no legal move here: left out\n"), std::string::npos) << t.out;
+    EXPECT_NE(t.out.find("searchmoves: Ke2 Kf1\n"), std::string::npos) << t.out;
+    EXPECT_TRUE(std::regex_search(t.out, std::regex("\\(vek\\)1\\. K(e2|f1)\n"))) << t.out;
+}
+
+// xboard analysis: exclude and include change the moves searched, and the
+// analysis starts again with them.
+TEST(ChosenMoves, XboardExcludeInclude) {
+    ENGINE e = engine_start();
+    engine_send(e, "xboard\nprotover 2\npost\nsetboard 4k3/8/8/3q4/8/8/8/3QK3 w - - 0 1\nanalyze\n");
+    ASSERT_GE(engine_wait_for(e, "\n6 ", 20000), 0) << e.out;
+    ASSERT_GE(engine_wait_for(e, "\n", 2000, e.out.rfind("\n6 ") + 1), 0);
+    EXPECT_NE(e.out.find("Qxd5"), std::string::npos) << e.out;
+    // Each change starts the analysis again; a ping answered during the new
+    // one marks where its lines begin.
+    engine_send(e, "exclude Qxd5\nexclude e2e9\nping 4\n");
+    ASSERT_GE(engine_wait_for(e, "pong 4\n", 20000), 0) << e.out;
+    size_t from = e.out.find("pong 4\n");
+    ASSERT_GE(engine_wait_for(e, "\n6 ", 20000, from), 0) << e.out.substr(from);
+    EXPECT_NE(e.out.find("Error (no legal move): exclude e2e9\n"), std::string::npos) << e.out;
+    std::string excluded = e.out.substr(from);
+    EXPECT_EQ(excluded.find("Qxd5"), std::string::npos) << excluded;
+    engine_send(e, "exclude all\ninclude Kf2\nping 5\n");
+    ASSERT_GE(engine_wait_for(e, "pong 5\n", 20000), 0) << e.out;
+    from = e.out.find("pong 5\n");
+    ASSERT_GE(engine_wait_for(e, "\n6 ", 20000, from), 0) << e.out.substr(from);
+    std::string one = e.out.substr(from);
+    for (const std::string &l : lines_of(one))
+        if (std::regex_search(l, std::regex("^[0-9]+ [-+][0-9]+ "))) EXPECT_NE(l.find(". Kf2"), std::string::npos) << l;
+    engine_send(e, "include all\nping 6\n");
+    ASSERT_GE(engine_wait_for(e, "pong 6\n", 20000), 0) << e.out;
+    from = e.out.find("pong 6\n");
+    ASSERT_GE(engine_wait_for(e, "Qxd5", 20000, from), 0) << e.out.substr(from);
+    engine_send(e, "exit\nquit\n");
+    EXPECT_EQ(engine_finish(e), 0);
+}

@@ -59,6 +59,7 @@ TEST(Console, HelpListsTheTableInOrder) {
               "prev          go back one move (or N plies) in the loaded game\n"
               "save          save the current game into a PGN file\n"
               "sd            set VEK to think for a certain depth each move\n"
+        "searchmoves    search only these moves in this position (none: all moves)\n"
               "setboard      sets up a new FEN position\n"
               "setfen        sets up a FEN position from a file, given a line number\n"
               "sort          displays all moves for this position in a sorted order along with their scores\n"

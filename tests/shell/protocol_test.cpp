@@ -22,7 +22,7 @@ static const char FEATURES[] =
     "feature ping=1\nfeature setboard=1\nfeature playother=0\nfeature san=1\nfeature usermove=0\n"
     "feature time=1\nfeature draw=0\nfeature sigint=0\nfeature sigterm=0\nfeature reuse=1\n"
     "feature analyze=1\nfeature myname=\"VEK0.9.1187 QX\"\nfeature colors=0\nfeature ics=1\n"
-    "feature name=0\nfeature pause=0\nfeature memory=1\nfeature egt=\"syzygy\"\n"
+    "feature name=0\nfeature pause=0\nfeature memory=1\nfeature egt=\"syzygy\"\nfeature exclude=1\n"
     "feature option=\"Clear Hash -button\"\nfeature option=\"OwnBook -check 1\"\n"
     "feature option=\"Book File -file \"\nfeature option=\"Book Best Move -check 0\"\n"
     "feature option=\"Book Depth -spin 0 0 1000\"\nfeature option=\"Parameter File -file \"\n"
