@@ -254,7 +254,7 @@ static void print_ics_line() {
 // clock on it. Depth, node and test searches run as they are told.
 static int mate_is_settled(int best) {
     if (shell.engine_state != ENGINE_THINKING || search_limits.depth_limit != 0 || search_limits.node_limit != 0 ||
-        best < 32639)
+        search_limits.mate_limit != 0 || best < 32639)
         return 0;
     int plies_to_mate = 32767 - best;
     return iteration_depth / 4 >= 2 * plies_to_mate + 2;
@@ -494,6 +494,8 @@ void search_root_run() {
         }
         if (stopped || stop_test()) break;
         if (mate_is_settled(best)) break;
+        // A mate search ends with a mate of its length or shorter.
+        if (search_limits.mate_limit && best >= VALUE_MATE - 2 * search_limits.mate_limit) break;
         if (iteration_check && iteration_check(pv[0][0], iteration_depth)) break;
         iteration_depth += 4;
         if (iteration_depth > 512) break;

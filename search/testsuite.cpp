@@ -217,6 +217,7 @@ uint64_t bench_run(int depth_override) {
     // searches run on past their depth and change the node counts.
     search_limits.soft_limit = search_limits.hard_limit = 0;
     search_limits.multi_pv = 1;  // the count is of one line's search
+    search_limits.mate_limit = 0;
     shell.post = 0;
     shell.engine_state = ENGINE_THINKING;
     // Tables found at start-up would cut the tree where they are installed
@@ -245,6 +246,7 @@ uint64_t bench_position_nodes(int index, int depth) {
     SEARCH_LIMITS saved_limits = search_limits;
     search_limits.soft_limit = search_limits.hard_limit = 0;
     search_limits.multi_pv = 1;
+    search_limits.mate_limit = 0;
     shell.post = 0;
     shell.engine_state = ENGINE_THINKING;
     clear_search_tables();

@@ -73,7 +73,7 @@ void account_clocks() {
 void allocate_time() {
     SEARCH_LIMITS &lim = search_limits;
     const TIME_CONTROL &tc = lim.time_control;
-    if (tc.tc_fixed || lim.depth_limit || lim.node_limit) return;
+    if (tc.tc_fixed || lim.depth_limit || lim.node_limit || lim.mate_limit) return;
     // In 64 bits: a level of 10^9 moves has 2 * 10^9 plies, and four times a
     // huge increment passes the int range.
     long long t = tc.time_left[0] - lim.move_overhead;
@@ -117,10 +117,14 @@ static int score_change_factor(int d) {
     return 7;
 }
 
-// A search with no time limit can only end on input, so the end of input ends it.
+// A search with no time limit can only end on input, so the end of input
+// ends it. A mate search with no other limit ends there too when no mate is found.
 static int untimed_search() {
+    const SEARCH_LIMITS &lim = search_limits;
+    int open_mate_search = shell.engine_state == ENGINE_THINKING && lim.mate_limit != 0 && lim.depth_limit == 0 &&
+                           lim.node_limit == 0 && lim.time_control.tc_fixed == 0;
     return shell.engine_state == ENGINE_PONDERING || shell.engine_state == ENGINE_ANALYZING ||
-           shell.engine_state == ENGINE_INFINITE;
+           shell.engine_state == ENGINE_INFINITE || open_mate_search;
 }
 
 // A command run during the search sees the game position, not the node the
@@ -205,7 +209,8 @@ int stop_test() {
         if (lim.node_limit != 0 && searched > lim.node_limit) return 1;
         int floor_passed = iteration_depth > 4 || elapsed >= FIRST_ITERATION_FLOOR_MS;
         if (floor_passed && tc.tc_fixed != 0 && elapsed > fixed_time_limit()) return 1;
-        if (floor_passed && lim.depth_limit == 0 && lim.node_limit == 0 && tc.tc_fixed == 0 && elapsed > lim.hard_limit)
+        if (floor_passed && lim.depth_limit == 0 && lim.node_limit == 0 && tc.tc_fixed == 0 && lim.mate_limit == 0 &&
+            elapsed > lim.hard_limit)
             return 1;
     }
     if (elapsed < lim.soft_limit) return 0;
@@ -213,7 +218,7 @@ int stop_test() {
     if (shell.engine_state != ENGINE_THINKING && shell.engine_state != ENGINE_TESTING) return 0;
     if (lim.depth_limit != 0) {
         if (iteration_depth > lim.depth_limit) return 1;
-    } else if (lim.node_limit == 0 && tc.tc_fixed == 0) {
+    } else if (lim.node_limit == 0 && tc.tc_fixed == 0 && lim.mate_limit == 0) {
         if (elapsed > lim.hard_limit) return 1;
         if (iteration_depth <= 12) return 0;
         return elapsed >= stretched_soft_limit() ? 1 : 0;
@@ -226,7 +231,7 @@ int stop_test() {
 int next_iteration_has_time() {
     const SEARCH_LIMITS &lim = search_limits;
     if (!time_rule.iteration_percent || shell.engine_state != ENGINE_THINKING || lim.depth_limit || lim.node_limit ||
-        lim.time_control.tc_fixed)
+        lim.time_control.tc_fixed || lim.mate_limit)
         return 1;
     if (iteration_depth <= 12) return 1;  // the soft limit never stops the first three iterations either
     return clock_ms() - search_start < stretched_soft_limit() * time_rule.iteration_percent / 100;

@@ -38,6 +38,11 @@ struct SEARCH_LIMITS {
     int move_overhead;
     // Lines the root reports at each depth, best first (MultiPV); 0 or 1: one.
     int multi_pv;
+    // A search for a mate in this many moves or fewer (UCI `go mate`, the
+    // console's `mate`): it ends once one is proved; the clocks do not bound
+    // it, and without a depth, node or time limit it ends only on input.
+    // 0 = none.
+    int mate_limit;
 };
 extern SEARCH_LIMITS search_limits;
 

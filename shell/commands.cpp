@@ -56,6 +56,7 @@ static const COMMAND console_table[] = {
     {"list", "list games of the PGN database, a range at a time", 0, cmd_list},
     {"load", "load a specific game from the internal PGN database", 1, cmd_load},
     {"log", "set the file and the cap of the log, or show them", 0, cmd_log},
+    {"mate", "search for a mate in N moves or fewer, without playing", 1, cmd_mate},
     {"moves", "display all legal moves", 0, cmd_moves},
     {"multipv", "set how many best lines each search shows (1 to 256), or show it", 0, cmd_multipv},
     {"new", "start a new game", 1, cmd_new},

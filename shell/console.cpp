@@ -19,6 +19,9 @@
 #include "pgn/game.h"
 #include "search/hash.h"
 #include "search/root.h"
+#include "base/tokens.h"
+#include "search/timectl.h"
+#include "search/search.h"
 #include "search/testsuite.h"
 #include "book/choice.h"
 #include "shell/commands.h"
@@ -202,6 +205,43 @@ void cmd_searchmoves() {
     print("searchmoves:");
     for (int k = 0; k < count; k++) print(" %M", chosen[k]);
     print("\n");
+}
+
+// mate N: searches the position, without playing, until a mate in N moves or
+// fewer is proved, or `sd` or `st` end it (without either, a typed line or
+// the end of the input); prints the mate found, or that none was.
+void cmd_mate() {
+    long long n = token_count == 2 ? read_number(tokens[1]) : 0;
+    if (n < 1 || n > 64) {
+        print("Usage: mate moves\n");
+        return;
+    }
+    build_root_list();
+    if (root_count == 0) {
+        print("No move.\n");
+        return;
+    }
+    shell.input_line[0] = 0;  // this command's own line must not stop the search
+    SEARCH_LIMITS saved = search_limits;
+    int saved_state = shell.engine_state, saved_score = last_search_score;
+    MOVE saved_reply = ponder_move;
+    search_limits.mate_limit = (int)n;
+    search_limits.soft_limit = search_limits.hard_limit = 0;
+    shell.engine_state = ENGINE_THINKING;
+    root_choice_apply();
+    search_root();
+    int score = iteration_scores[iteration_depth / 4] != -32767 ? iteration_scores[iteration_depth / 4]
+                                                                 : iteration_scores[iteration_depth / 4 - 1];
+    if (pv[0][0] && score >= VALUE_MATE - 2 * n)
+        print("mate in %i: %lM\n", (VALUE_MATE + 1 - score) / 2, pv[0]);
+    else
+        print("no mate in %lli found\n", n);
+    // The game's search goes on as before: its limits, its last score, its reply.
+    saved.time_control = search_limits.time_control;
+    search_limits = saved;
+    shell.engine_state = saved_state;
+    last_search_score = saved_score;
+    ponder_move = saved_reply;
 }
 
 void cmd_omin() {

@@ -10,6 +10,7 @@ void cmd_undo();
 void cmd_setboard();
 void cmd_setfen();
 void cmd_omin();
-void cmd_searchmoves();  // searchmoves [MOVE ...]
+void cmd_searchmoves();
+void cmd_mate();  // mate N  // searchmoves [MOVE ...]
 void cmd_quit();
 void cmd_bench_without_book();  // the console's `bench`

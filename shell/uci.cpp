@@ -184,6 +184,7 @@ void cmd_go_uci() {
     tc.clock_side = NO_SIDE;
     lim.depth_limit = 0;
     lim.node_limit = 0;
+    lim.mate_limit = 0;
     // Limits of an earlier timed search must not hold back a depth or node search.
     lim.soft_limit = lim.hard_limit = 0;
     int white = board.side_to_move == WHITE;
@@ -214,6 +215,9 @@ void cmd_go_uci() {
         } else if (strcmp(w, "nodes") == 0) {
             if (!next_number(&i, &v)) break;
             if (v > 0) lim.node_limit = (uint64_t)v;
+        } else if (strcmp(w, "mate") == 0) {
+            if (!next_number(&i, &v)) break;
+            if (v > 0) lim.mate_limit = (int)(v > 64 ? 64 : v);
         } else if (strcmp(w, "infinite") == 0 || strcmp(w, "ponder") == 0) {
             shell.engine_state = ENGINE_INFINITE;
         } else if (strcmp(w, "searchmoves") == 0) {

@@ -158,3 +158,31 @@ TEST(ChosenMoves, XboardExcludeInclude) {
     engine_send(e, "exit\nquit\n");
     EXPECT_EQ(engine_finish(e), 0);
 }
+
+// go mate N searches until a mate of that length or shorter is proved; the
+// console's mate says what it found.
+TEST(MateSearch, UciAndConsole) {
+    const std::string fen = "r5rk/5p1p/5R2/4B3/8/8/7P/7K w - - 0 1";  // 1. Ra6+ mates in three
+    ENGINE e = engine_start();
+    engine_send(e, "uci\nposition fen " + fen + "\ngo mate 3\n");
+    ASSERT_GE(engine_wait_for(e, "bestmove ", 30000), 0) << e.out;
+    EXPECT_NE(e.out.find("bestmove f6a6"), std::string::npos) << e.out;
+    std::vector<UCI_LINE> lines = scored_lines(e.out);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back().score, 100000 - 3) << e.out;
+    EXPECT_EQ(lines.back().first_move, "f6a6");
+    // A depth bounds it, and ends it where there is no mate.
+    size_t from = e.out.size();
+    engine_send(e, "position startpos\ngo mate 2 depth 4\n");
+    ASSERT_GE(engine_wait_for(e, "bestmove ", 30000, from), 0) << e.out;
+    EXPECT_NE(e.out.find("info depth 4 ", from), std::string::npos) << e.out.substr(from);
+    EXPECT_EQ(e.out.find("info depth 5 ", from), std::string::npos) << e.out.substr(from);
+    engine_send(e, "quit\n");
+    EXPECT_EQ(engine_finish(e), 0);
+
+    TRANSCRIPT t = run_engine("setboard " + fen + "\nsd 12\nmate 3\nmate 2\nmate\nmate 0\nforce\n");
+    EXPECT_NE(t.out.find("mate in 3: 1. Ra6+"), std::string::npos) << t.out;
+    EXPECT_NE(t.out.find("no mate in 2 found\n"), std::string::npos) << t.out;
+    EXPECT_EQ(occurrences(t.out, "Usage: mate moves\n"), 2) << t.out;
+    EXPECT_EQ(t.out.find("(vek)1... "), std::string::npos) << "nothing is played";
+}
