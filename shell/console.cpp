@@ -109,6 +109,7 @@ void cmd_undo() {
     shell.engine_side = NO_SIDE;
     shell.game_over = 0;
     game_result = RESULT_NONE;
+    root_choice_set(ROOT_CHOICE_ALL, nullptr, 0);  // the position taken back to has all its moves
 }
 
 void cmd_setboard() {

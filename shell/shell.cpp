@@ -193,6 +193,7 @@ void cmd_display() { print("%B", &board); }
 static void shell_new_position(int start_position) {
     hash_age = 0;
     shell.engine_side = start_position ? BLACK : NO_SIDE;
+    root_choice_set(ROOT_CHOICE_ALL, nullptr, 0);
     time_reset_clocks();
 }
 

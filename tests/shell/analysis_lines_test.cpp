@@ -186,3 +186,23 @@ TEST(MateSearch, UciAndConsole) {
     EXPECT_EQ(occurrences(t.out, "Usage: mate moves\n"), 2) << t.out;
     EXPECT_EQ(t.out.find("(vek)1... "), std::string::npos) << "nothing is played";
 }
+
+// Past three seconds the GUI is told which root move is searched; hashfull
+// is a per mille figure that grows with the search.
+TEST(ScoreAlways, CurrmoveAndHashfull) {
+    ENGINE e = engine_start();
+    engine_send(e, "uci\nposition startpos\ngo movetime 3600\n");
+    ASSERT_GE(engine_wait_for(e, "bestmove ", 20000), 0) << e.out;
+    engine_send(e, "quit\n");
+    EXPECT_EQ(engine_finish(e), 0);
+    EXPECT_TRUE(std::regex_search(e.out, std::regex("\ninfo depth [0-9]+ currmove [a-h][1-8][a-h][1-8] currmovenumber "
+                                                    "([1-9]|1[0-9]|20)\n")))
+        << e.out;
+    std::smatch m;
+    std::string last;
+    for (const std::string &l : lines_of(e.out))
+        if (std::regex_search(l, m, std::regex(" hashfull ([0-9]+) "))) last = m[1];
+    ASSERT_FALSE(last.empty());
+    EXPECT_GT(std::stoi(last), 0);
+    EXPECT_LE(std::stoi(last), 1000);
+}
