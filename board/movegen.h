@@ -19,6 +19,13 @@ int is_legal(MOVE m);
 int is_valid_move(MOVE m);
 int is_valid_move_core(MOVE m, int to, int from);
 
+// Castling in the current position: the king two files over (standard) or
+// onto its own rook (every other right). For such a move, where the king and
+// the rook stand before it and where the king lands.
+int move_is_castle(MOVE m);
+int castle_king_to(MOVE m);
+int castle_rook_from(MOVE m);
+
 // Inline: make_move asks it once per move.
 inline int is_attacked(int square, int color) {
     const unsigned s = (unsigned)square, c = (unsigned)color;

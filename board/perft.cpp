@@ -3,6 +3,7 @@
 #include "board/perft.h"
 
 #include <cstdlib>
+#include <cstring>
 
 #include "base/clock.h"
 #include "base/input.h"
@@ -135,6 +136,9 @@ void flip_position() {
     if (board.ep_square != OFF_BOARD) board.ep_square ^= 56;
     int cs = board.castle_status;
     board.castle_status = ((cs & 5) << 1) | ((cs >> 1) & 5);
+    SQUARE rooks[CASTLE_RIGHTS];
+    for (int r = 0; r < CASTLE_RIGHTS; r++) rooks[r ^ 1] = board.castle_rook[r] ^ 56;
+    memcpy(board.castle_rook, rooks, sizeof rooks);
     // 4. Ranks 1-4 trade places with ranks 8-5, and every piece its colour.
     for (int s = 0; s < 32; s++) {
         PIECE p = board.piece[s];
@@ -148,6 +152,7 @@ void flip_position() {
     }
     // 5.
     rebuild_bitboards();
+    castle_setup();
     rebuild_hashkeys();
 }
 
