@@ -401,8 +401,11 @@ int is_valid_move_core(MOVE mv, int t, int f) {
     const int p = move_promotion(mv);
     const BITBOARD tb = square_bb[t];
     // 1. Never onto an own piece, but for the king castling onto its rook.
-    if (board.color[t] == m) return kind == KING && board.castle.any_960 && board_castle_right_of(mv, m) >= 0 &&
-                                    board_can_castle(board_castle_right_of(mv, m), m);
+    if (board.color[t] == m) {
+        if (kind != KING || !board.castle.any_960) return 0;
+        int r = board_castle_right_of(mv, m);
+        return r >= 0 && board_can_castle(r, m);
+    }
     // 2. Only pawns promote, and only to a piece a pawn can become (a word read
     // from a file may hold anything).
     if (p && (kind != PAWN || p < KNIGHT || p > QUEEN)) return 0;
