@@ -323,7 +323,7 @@ void eval_threat_counts(int c, const EVAL_ATTACKS *a, int counts[THREAT_TERMS]) 
 
 // The threat row's middle-game and end-game sums for color c.
 static void eval_threats_of(int c, const EVAL_ATTACKS *a, int16_t *mg, int16_t *eg) {
-    uint64_t pair = eval_threats_walk<true>(c, a, nullptr, threat_pair[c == board.side_to_move ? 0 : 1]);
+    uint64_t pair = eval_threats_walk<true>(c, a, nullptr, eval_derived.threat_pair[c == board.side_to_move ? 0 : 1]);
     eval_add(mg, (int16_t)pair);
     eval_add(eg, (int16_t)(pair >> 32));
 }
@@ -343,9 +343,9 @@ static VALUE evaluate_uncached(EVAL_CACHE_ENTRY *slot) {
     for (int c = WHITE; c <= BLACK; c++) {
         BITBOARD own = board.color_bb[c];
         if (EG) {
-            uint64_t pair = piece_pair[c][KING][board.king_square[c]];
+            uint64_t pair = eval_derived.piece_pair[c][KING][board.king_square[c]];
             for (int kind = PAWN; kind <= QUEEN; kind++)
-                for (BITBOARD b = pb[kind] & own; b; b &= b - 1) pair += piece_pair[c][kind][first_bit(b)];
+                for (BITBOARD b = pb[kind] & own; b; b &= b - 1) pair += eval_derived.piece_pair[c][kind][first_bit(b)];
             eval_add(&mg[c], (int16_t)pair);
             eval_add(&eg[c], (int16_t)(pair >> 32));
         } else {
@@ -399,7 +399,7 @@ static VALUE evaluate_uncached(EVAL_CACHE_ENTRY *slot) {
             eval_add(&eg[c], passed);
             eval_add(&eg[c], eval_passer_kings(c));
             eval_add(&mg[c], king_attack_terms_from(c, &attacks.zone[c]));
-            if (eval_threats_on) eval_threats_of(c, &attacks, &mg[c], &eg[c]);
+            if (eval_derived.threats_on) eval_threats_of(c, &attacks, &mg[c], &eg[c]);
         }
 
     // 6. End-game king terms.
@@ -432,7 +432,7 @@ VALUE evaluate() {
         slot->value = network_evaluate();
         return slot->value;
     }
-    return eval_rows_beyond_design ? evaluate_uncached<true>(slot) : evaluate_uncached<false>(slot);
+    return eval_derived.rows_beyond_design ? evaluate_uncached<true>(slot) : evaluate_uncached<false>(slot);
 }
 
 // With a network in force, a line says which one before the score.

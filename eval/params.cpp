@@ -137,29 +137,27 @@ int16_t tempo = 10;
 
 // Search terms beyond the fixed design. Every default keeps the fixed design:
 // a first cell of 0 switches the term off.
-int16_t search_reduction[8] = {0, 2, 3, 75, 45, 4, 4, 4};
-int16_t null_move_rule[4] = {0, 3, 6, 0};
-int16_t aspiration[3] = {0, 5, 25};
-int16_t reverse_futility[2] = {0, 90};
-int16_t late_move_pruning[3] = {0, 3, 2};
-int16_t see_pruning[3] = {0, 60, 20};
+SEARCH_REDUCTION_ROW search_reduction = {0, 2, 3, 75, 45, 4, 4, 4};
+NULL_MOVE_ROW null_move_rule = {0, 3, 6, 0};
+ASPIRATION_ROW aspiration = {0, 5, 25};
+REVERSE_FUTILITY_ROW reverse_futility = {0, 90};
+LATE_MOVE_PRUNING_ROW late_move_pruning = {0, 3, 2};
+SEE_PRUNING_ROW see_pruning = {0, 60, 20};
 int16_t qsearch_check_plies = 2;
-int16_t iid_rule[2] = {1, 1};
+IID_ROW iid_rule = {1, 1};
 int16_t history_malus = 0;
-int16_t time_rule[2] = {0, 100};
+TIME_RULE_ROW time_rule = {0, 100};
 int16_t check_extension = 0;
-int16_t improving_rule[3] = {0, 0, 0};
-int16_t history_rule[4] = {0, 0, 0, 0};
-int16_t null_move_eval[2] = {0, 3};
-int16_t repetition_rule[3] = {0, 0, 0};
+IMPROVING_ROW improving_rule = {0, 0, 0};
+HISTORY_RULE_ROW history_rule = {0, 0, 0, 0};
+NULL_MOVE_EVAL_ROW null_move_eval = {0, 3};
+REPETITION_ROW repetition_rule = {0, 0, 0};
 
 // End-game rows: the design's constants and splits as defaults.
 int16_t piece_value_eg[7] = {110, 400, 400, 620, 1200, 10000, 0};
 int16_t piece_square_eg[2][6][64];  // [WHITE] is the parameter, all 0: no end-game placement
 int16_t piece_terms_eg[4] = {100, 100, 100, 100};
 int16_t eval_split[3] = {100, 50, 25};
-bool eval_rows_beyond_design = false;
-uint64_t piece_pair[2][6][64];
 
 // King and passed-pawn rows: nothing counts while the tables are all 0.
 int16_t king_attack_units[6] = {2, 2, 3, 5, 1, 2};
@@ -169,8 +167,9 @@ int16_t king_files[2];
 int16_t passer_kings[2][8];
 // Threats: nothing counts while the row is all 0.
 int16_t threats[2][THREAT_TERMS][2];
-uint64_t threat_pair[2][THREAT_TERMS];
-bool eval_threats_on = false;
+
+// Derived from the rows by eval_params_changed.
+EVAL_DERIVED eval_derived;
 
 // The numbered table:
 //   0 piece_value 7           9 seventh_rank 2       18 (unread) 2
@@ -225,14 +224,14 @@ EVAL_PARAM eval_params[EVAL_PARAM_ROWS + 1] = {
     {bishop_corner, 1, 64, 0},
     {king_center, 1, 64, 0},
     {&tempo, 0, 0, 0},
-    {search_reduction, 1, 8, 0},
-    {null_move_rule, 1, 4, 0},
-    {aspiration, 1, 3, 0},
-    {reverse_futility, 1, 2, 0},
-    {late_move_pruning, 1, 3, 0},
-    {see_pruning, 1, 3, 0},
+    {&search_reduction.on, 1, 8, 0},
+    {&null_move_rule.on, 1, 4, 0},
+    {&aspiration.window, 1, 3, 0},
+    {&reverse_futility.max_depth, 1, 2, 0},
+    {&late_move_pruning.max_depth, 1, 3, 0},
+    {&see_pruning.max_depth, 1, 3, 0},
     {&qsearch_check_plies, 0, 0, 0},
-    {iid_rule, 1, 2, 0},
+    {&iid_rule.min_depth, 1, 2, 0},
     {piece_value_eg, 1, 7, 0},
     {&piece_square_eg[0][0][0], 2, 6, 64},
     {piece_terms_eg, 1, 4, 0},
@@ -243,13 +242,13 @@ EVAL_PARAM eval_params[EVAL_PARAM_ROWS + 1] = {
     {king_files, 1, 2, 0},
     {&passer_kings[0][0], 2, 2, 8},
     {&history_malus, 0, 0, 0},
-    {time_rule, 1, 2, 0},
+    {&time_rule.iteration_percent, 1, 2, 0},
     {&check_extension, 0, 0, 0},
-    {improving_rule, 1, 3, 0},
-    {history_rule, 1, 4, 0},
-    {null_move_eval, 1, 2, 0},
+    {&improving_rule.futility_plies, 1, 3, 0},
+    {&history_rule.order, 1, 4, 0},
+    {&null_move_eval.step, 1, 2, 0},
     {&threats[0][0][0], 2, 2 * THREAT_TERMS, 2},
-    {repetition_rule, 1, 3, 0},
+    {&repetition_rule.tree_draw, 1, 3, 0},
     {nullptr, 0, 0, 0},
 };
 static_assert(EVAL_PARAM_REPETITION_RULE + 1 == EVAL_PARAM_ROWS, "the table's last row");
@@ -271,7 +270,7 @@ void eval_params_changed() {
             for (int s = 0; s < 64; s++) {
                 int mg = p == KING ? 0 : piece_value[p] + piece_square[c][p][s];
                 int eg = (p == KING ? 0 : piece_value_eg[p]) + piece_square_eg[c][p][s];
-                piece_pair[c][p][s] = (uint64_t)(uint16_t)mg | (uint64_t)(uint16_t)eg << 32;
+                eval_derived.piece_pair[c][p][s] = (uint64_t)(uint16_t)mg | (uint64_t)(uint16_t)eg << 32;
             }
     // With the end-game rows at the design's values the evaluation takes the
     // design's arithmetic (the percentages would cost a division each).
@@ -286,14 +285,14 @@ void eval_params_changed() {
     for (int row = EVAL_ROW_KING_DANGER; row <= EVAL_ROW_PASSER_KINGS && !beyond; row++)
         for (int32_t i = 0; i < eval_param_cells(&eval_params[row]); i++)
             if (eval_params[row].values[i]) beyond = true;
-    eval_threats_on = false;
+    eval_derived.threats_on = false;
     for (int side = 0; side < 2; side++)
         for (int t = 0; t < THREAT_TERMS; t++) {
             const int16_t *cell = threats[side][t];
-            threat_pair[side][t] = (uint64_t)(uint16_t)cell[0] | (uint64_t)(uint16_t)cell[1] << 32;
-            if (cell[0] || cell[1]) eval_threats_on = true;
+            eval_derived.threat_pair[side][t] = (uint64_t)(uint16_t)cell[0] | (uint64_t)(uint16_t)cell[1] << 32;
+            if (cell[0] || cell[1]) eval_derived.threats_on = true;
         }
-    eval_rows_beyond_design = beyond || eval_threats_on;
+    eval_derived.rows_beyond_design = beyond || eval_derived.threats_on;
     eval_cache_clear();
     pawn_hash_clear();
 }

@@ -71,74 +71,139 @@ extern int16_t bishop_corner[64];
 extern int16_t king_center[64];
 extern int16_t tempo;
 
-// Search rows (25..32). A first cell of 0 keeps the fixed design's rule.
-//   search_reduction   [on, min depth (plies), first reduced move number,
-//                       base and scale (1/100 ply) of base + scale*ln(depth)*ln(move),
-//                       quarter plies less at PV nodes, for hash/killer/counter moves
-//                       and captures, for a quiet move of the highest history]
-//   null_move_rule     [on, reduction (plies), one ply more every n plies of depth,
-//                       (unused, 0)]; on: only when the static score holds beta,
-//                       with a piece besides pawns, not after a pass, not at PV nodes
-//   aspiration         [window (1/100 pawn, 0 off), from this iteration, widening]
-//   reverse_futility   [up to depth (plies, 0 off), margin per ply]
-//   late_move_pruning  [up to depth (plies, 0 off), quiet moves tried at depth 1,
-//                       more per depth squared]
-//   see_pruning        [up to depth (plies, 0 off), quiet margin per ply, capture margin per ply squared]
+// Search rows: named cells over the rows' storage. Each row is a record of
+// int16_t cells in row order, so the table addresses its cells by number
+// (`evalparam`, the tuner, parameter files) and the search reads them by name.
+// A first cell of 0 keeps the fixed design's rule.
+//
+// Search rows 25..32:
+//   search_reduction   late-move reductions: base + scale * ln(depth) * ln(move)
+//   null_move_rule     on: only when the static score holds beta, with a piece
+//                      besides pawns, not after a pass, not at PV nodes
+//   aspiration         the root's window around the last iteration's score
+//   reverse_futility   a node far enough above beta near the leaves fails high
+//   late_move_pruning  quiet moves past a count by depth are not tried
+//   see_pruning        moves that lose too much by exchange are not tried
 //   qsearch_check_plies  quiescence plies that try quiet checks (2 in the design)
-//   iid_rule           [internal iterative deepening from this depth (plies),
-//                       at CUT nodes too (1) or at PV nodes only (0)]
-extern int16_t search_reduction[8];
-extern int16_t null_move_rule[4];
-extern int16_t aspiration[3];
-extern int16_t reverse_futility[2];
-extern int16_t late_move_pruning[3];
-extern int16_t see_pruning[3];
+//   iid_rule           internal iterative deepening
+struct SEARCH_REDUCTION_ROW {
+    int16_t on;
+    int16_t min_depth;     // plies
+    int16_t first_move;    // number of the first move reduced
+    int16_t base;          // 1/100 ply
+    int16_t scale;         // 1/100 ply, times ln(depth) * ln(move)
+    int16_t pv_less;       // quarter plies less at PV nodes
+    int16_t ordered_less;  // quarter plies less for hash/killer/counter moves and captures
+    int16_t history_less;  // quarter plies less for a quiet move of the highest history
+};
+struct NULL_MOVE_ROW {
+    int16_t on;
+    int16_t plies;       // reduction
+    int16_t depth_step;  // one ply more every this many plies of depth (0: none)
+    int16_t unused;      // 0
+};
+struct ASPIRATION_ROW {
+    int16_t window;          // 1/100 pawn; 0 off
+    int16_t from_iteration;  // plies
+    int16_t widening;        // added, doubling, at each fail
+};
+struct REVERSE_FUTILITY_ROW {
+    int16_t max_depth;  // plies; 0 off
+    int16_t margin;     // per ply
+};
+struct LATE_MOVE_PRUNING_ROW {
+    int16_t max_depth;    // plies; 0 off
+    int16_t base_count;   // quiet moves tried at depth 1
+    int16_t depth_count;  // more per depth squared
+};
+struct SEE_PRUNING_ROW {
+    int16_t max_depth;       // plies; 0 off
+    int16_t quiet_margin;    // per ply
+    int16_t capture_margin;  // per ply squared
+};
+struct IID_ROW {
+    int16_t min_depth;     // plies
+    int16_t at_cut_nodes;  // 1: at CUT nodes too, 0: at PV nodes only
+};
+extern SEARCH_REDUCTION_ROW search_reduction;
+extern NULL_MOVE_ROW null_move_rule;
+extern ASPIRATION_ROW aspiration;
+extern REVERSE_FUTILITY_ROW reverse_futility;
+extern LATE_MOVE_PRUNING_ROW late_move_pruning;
+extern SEE_PRUNING_ROW see_pruning;
 extern int16_t qsearch_check_plies;
-extern int16_t iid_rule[2];
+extern IID_ROW iid_rule;
 
 // Search rows appended after the end-game rows; 0 keeps the fixed design.
 //   history_malus      percent of a quiet fail-high's history reward taken
 //                      from each quiet move the node tried before it
-//   time_rule          [no new iteration of a timed game search once this percent
-//                      of its soft limit is spent (0: the design's, always),
-//                      percent of the soft limit (100; 0 reads as 100)]
+//   time_rule          no new iteration of a timed game search late in its soft limit
 //   check_extension    quarter plies for a checking move that loses no material
 //                      by exchange (0: the design's 3 for every check); with
 //                      the reduction table or pruning on only
-//   improving          the side to move's static score is above its score two
+//   improving_rule     the side to move's static score is above its score two
 //                      plies before (a node where both were taken; else taken
-//                      as improving): [reverse-futility margin plies less when
-//                      improving, quarter plies more reduction when not,
-//                      percent of the late-move-pruning count when not (0: 100)]
-extern int16_t history_malus;
-extern int16_t time_rule[2];
-extern int16_t check_extension;
-extern int16_t improving_rule[3];
+//                      as improving)
 //   history_rule       signed move statistics of the main search, kept beside
 //                      the design's history: a history by origin and
 //                      destination, and one by the piece and destination of
 //                      the move one and two plies before and of the move
 //                      itself; a fail-high raises the cut move's entries and
 //                      lowers those of the quiet moves tried before it. With
-//                      the reduction table or pruning on only:
-//                      [order quiet moves by them (1), their sum per ply of
-//                      reduction less (more when negative; 0: the design's
-//                      history term), prune a late quiet move whose two
-//                      continuation entries sum below minus this per ply
-//                      (0 off), up to this depth (plies)]
-extern int16_t history_rule[4];
-//   null_move_eval     with row 26 on: [one ply more null-move reduction for each
-//                      this many centipawns the static score is above beta
-//                      (0 off), at most this many plies more]
-extern int16_t null_move_eval[2];
+//                      the reduction table or pruning on only.
+//   null_move_eval     with null_move_rule on: more reduction far above beta
 //   repetition_rule    repetitions and the table (0: the design's, a draw at the
-//                      third occurrence only): [a position that occurred
-//                      before inside the search tree is a draw at once, one
-//                      from before the root only at its third occurrence (1);
-//                      no table cutoff at PV nodes with an open window (1); a
-//                      result that rests on a draw inside the tree is stored
-//                      with its move but no value (1)]
-extern int16_t repetition_rule[3];
+//                      third occurrence only)
+struct TIME_RULE_ROW {
+    int16_t iteration_percent;  // no new iteration once this percent of the soft limit is spent (0: always)
+    int16_t soft_percent;       // percent of the soft limit (100; 0 reads as 100)
+};
+struct IMPROVING_ROW {
+    int16_t futility_plies;   // reverse-futility margin plies less when improving
+    int16_t reduction_more;   // quarter plies more reduction when not
+    int16_t pruning_percent;  // percent of the late-move-pruning count when not (0: 100)
+};
+struct HISTORY_RULE_ROW {
+    int16_t order;          // order quiet moves by the statistics (1)
+    int16_t reduction_per;  // their sum per ply of reduction less (more when negative; 0: the design's history term)
+    int16_t prune_margin;   // prune a late quiet move whose continuation entries sum below minus this per ply (0 off)
+    int16_t prune_depth;    // up to this depth (plies)
+};
+struct NULL_MOVE_EVAL_ROW {
+    int16_t step;       // one ply more reduction per this many centipawns above beta (0 off)
+    int16_t max_plies;  // at most this many plies more
+};
+struct REPETITION_ROW {
+    int16_t tree_draw;     // a position met before inside the tree is a draw at once, one from before the root at its third occurrence (1)
+    int16_t pv_no_cutoff;  // no table cutoff at PV nodes with an open window (1)
+    int16_t move_only;     // a result resting on a draw inside the tree is stored with its move but no value (1)
+};
+extern int16_t history_malus;
+extern TIME_RULE_ROW time_rule;
+extern int16_t check_extension;
+extern IMPROVING_ROW improving_rule;
+extern HISTORY_RULE_ROW history_rule;
+extern NULL_MOVE_EVAL_ROW null_move_eval;
+extern REPETITION_ROW repetition_rule;
+
+// The table reads a row's cells through a pointer to its first: a row record
+// is exactly its cells, in order, with no padding.
+#define EVAL_ROW_CELLS(ROW, CELLS)                                                   \
+    static_assert(sizeof(ROW) == (CELLS) * sizeof(int16_t), #ROW " is its cells"); \
+    static_assert(alignof(ROW) == alignof(int16_t), #ROW " is its cells")
+EVAL_ROW_CELLS(SEARCH_REDUCTION_ROW, 8);
+EVAL_ROW_CELLS(NULL_MOVE_ROW, 4);
+EVAL_ROW_CELLS(ASPIRATION_ROW, 3);
+EVAL_ROW_CELLS(REVERSE_FUTILITY_ROW, 2);
+EVAL_ROW_CELLS(LATE_MOVE_PRUNING_ROW, 3);
+EVAL_ROW_CELLS(SEE_PRUNING_ROW, 3);
+EVAL_ROW_CELLS(IID_ROW, 2);
+EVAL_ROW_CELLS(TIME_RULE_ROW, 2);
+EVAL_ROW_CELLS(IMPROVING_ROW, 3);
+EVAL_ROW_CELLS(HISTORY_RULE_ROW, 4);
+EVAL_ROW_CELLS(NULL_MOVE_EVAL_ROW, 2);
+EVAL_ROW_CELLS(REPETITION_ROW, 3);
+#undef EVAL_ROW_CELLS
 
 // End-game rows (33..36); the defaults are the fixed design's.
 //   piece_value_eg     end-game material, pawn to king
@@ -206,27 +271,26 @@ enum {
     THREAT_TERMS
 };
 extern int16_t threats[2][THREAT_TERMS][2];
-// Derived by eval_params_changed: each term's pair as a piece_pair holds its
-// halves (middle game low, end game high).
-extern uint64_t threat_pair[2][THREAT_TERMS];
-
-// Set by eval_params_changed: any threat cell is not 0 (the second instance
-// looks for threats only then).
-extern bool eval_threats_on;
-
-// Set by eval_params_changed: the end-game rows hold other than the design's
-// values, or a king, passed-pawn or threat row is not all 0, so the evaluation takes
-// its second instance.
-extern bool eval_rows_beyond_design;
-
-
-// Derived by eval_params_changed for the second instance of the evaluation:
-// per color, kind and square, piece_value + piece_square in the low 32 bits
-// and piece_value_eg + piece_square_eg in the high 32 (the king: its end-game
-// placement alone), each as its 16-bit pattern. One load per piece, and a sum
-// over the pieces keeps the halves apart and equal, modulo 2^16, to the
-// 16-bit sums of the terms.
-extern uint64_t piece_pair[2][6][64];
+// What eval_params_changed derives from the rows for the evaluation, one
+// record: the evaluation reads it, nothing else writes it.
+struct EVAL_DERIVED {
+    // The end-game rows hold other than the design's values, or a king,
+    // passed-pawn or threat row is not all 0, so the evaluation takes its
+    // second instance.
+    bool rows_beyond_design;
+    // Any threat cell is not 0 (the second instance looks for threats only then).
+    bool threats_on;
+    // For the second instance: per color, kind and square, piece_value +
+    // piece_square in the low 32 bits and piece_value_eg + piece_square_eg in
+    // the high 32 (the king: its end-game placement alone), each as its 16-bit
+    // pattern. One load per piece, and a sum over the pieces keeps the halves
+    // apart and equal, modulo 2^16, to the 16-bit sums of the terms.
+    uint64_t piece_pair[2][6][64];
+    // Each threat term's pair as a piece_pair holds its halves (middle game
+    // low, end game high).
+    uint64_t threat_pair[2][THREAT_TERMS];
+};
+extern EVAL_DERIVED eval_derived;
 
 // Weight n (0..2) of king_attack_weight as the 32-bit number its cells hold.
 inline int32_t king_attack_weight_of(int n) {

@@ -12,6 +12,7 @@
 #include "board/makemove.h"
 #include "pgn/find.h"
 #include "pgn/pgn.h"
+#include "pgn/tags.h"
 
 // Tags of the loaded game, in file order: names and values side by side in
 // one text buffer. A header larger than the buffer keeps its first tags and

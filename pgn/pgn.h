@@ -19,6 +19,10 @@
 // one header keeps its last value. The counting pass counts what it leaves
 // out (zero bytes, tag lines that do not read, repeated names), and `open`
 // says it once a file.
+//
+// Where it lives: the database, `load` and the loaded game in pgn/pgn.cpp,
+// `open` in pgn/scan.cpp, over the lines of the file (pgn/lines.h), the tag
+// section (pgn/tags.h) and the move text (pgn/movetext.h).
 
 #include <cstddef>
 #include <cstdint>
@@ -51,27 +55,6 @@ int open_pgn(const char *name);
 // 1 when the last open_pgn set the board from a FEN tag of the file.
 int pgn_open_set_board();
 
-// One tag of a tag line as the file writes it: its value still holds the
-// escapes \" and \\ for a double quote and a backslash.
-struct PGN_TAG {
-    const char *name;
-    size_t name_length;
-    const char *value;
-    size_t value_length;
-};
-typedef void (*PGN_TAG_EACH)(void *context, const PGN_TAG *tag);
-// Reads a tag line: one or more tags [Name "value"] with blanks around them,
-// the name of letters, digits and '_', then blanks or '=' before the quote.
-// Hands each tag to `each` (which may be nullptr) in order, counting them in
-// *tags (when not nullptr), and returns 1 when the whole line is such tags; 0
-// when part of it is not (a quote or the bracket missing, a zero byte, other
-// text): the tags before that part are handed out, the rest is left out.
-int pgn_read_tag_line(const char *text, size_t length, PGN_TAG_EACH each, void *context, int *tags);
-// The value with its escapes read, cut to size - 1 characters and
-// zero-terminated; returns its whole length.
-size_t pgn_tag_value(const PGN_TAG *tag, char *out, size_t size);
-// 1 when the tag's name is `name`.
-int pgn_tag_is(const PGN_TAG *tag, const char *name);
 // Replays game `number` (1-based) from its start position; the callback may be
 // nullptr. Returns 0, with the board unchanged, when the game is not replayed:
 // a bad number, no database, or a FEN tag that no position can be set from.

@@ -18,14 +18,13 @@
 #include "eval/eval.h"
 #include "eval/pawns.h"
 #include "search/movepick.h"
-#include "search/search.h"
+#include "search/stats.h"
 
 HASH_TABLE trans_table;
 HASH_TABLE qsearch_table;
 int hash_age = 0;
 
-uint64_t trans_probes, trans_hits, trans_cutoffs, trans_filled;
-uint64_t qsearch_probes, qsearch_hits;
+uint64_t trans_filled;
 
 // Field positions in the data word.
 enum {
@@ -92,17 +91,17 @@ int hash_probe(SEARCH_BLOCK *sb, HASH_TABLE *table) {
     int main_table = table == &trans_table;
     // 1. Count the probe.
     if (main_table)
-        trans_probes++;
+        search_stats.trans_probes++;
     else
-        qsearch_probes++;
+        search_stats.qsearch_probes++;
     // 2. The first slot of the bucket that belongs to the position.
     HASH_ENTRY *e = hash_match(hash_bucket(table, board.hashkey), board.hashkey);
     if (!e) return HASH_MISS;
     // 3. A hit gives its move whatever its depth.
     if (main_table)
-        trans_hits++;
+        search_stats.trans_hits++;
     else
-        qsearch_hits++;
+        search_stats.qsearch_hits++;
     uint64_t d = e->data;
     sb->hash_move = data_move(d);
     // 4. A shallower entry gives only its move.
@@ -112,7 +111,7 @@ int hash_probe(SEARCH_BLOCK *sb, HASH_TABLE *table) {
     switch (data_type(d)) {
     case HASH_EXACT:
         sb->alpha = (int16_t)v;
-        if (main_table) trans_cutoffs++;
+        if (main_table) search_stats.trans_cutoffs++;
         return HASH_CUTOFF;
     case HASH_UPPER:
         if (v < sb->beta) sb->beta = (int16_t)(v + 1);
@@ -123,7 +122,7 @@ int hash_probe(SEARCH_BLOCK *sb, HASH_TABLE *table) {
     }
     // 6. A closed window cuts off.
     if (sb->alpha >= sb->beta) {
-        if (main_table) trans_cutoffs++;
+        if (main_table) search_stats.trans_cutoffs++;
         return HASH_CUTOFF;
     }
     return HASH_HIT;
@@ -163,10 +162,10 @@ void hash_store(const SEARCH_BLOCK *sb, MOVE move, VALUE value, int type, HASH_T
 }
 
 MOVE hash_lookup_move() {
-    trans_probes++;
+    search_stats.trans_probes++;
     HASH_ENTRY *e = hash_match(hash_bucket(&trans_table, board.hashkey), board.hashkey);
     if (!e) return 0;
-    trans_hits++;
+    search_stats.trans_hits++;
     return data_move(e->data);
 }
 
@@ -379,7 +378,7 @@ void cmd_hash() {
 
 // The raw fields of the current position's entry in trans_table.
 void cmd_hashprobe() {
-    trans_probes++;
+    search_stats.trans_probes++;
     HASH_ENTRY *e = hash_match(hash_bucket(&trans_table, board.hashkey), board.hashkey);
     if (!e) {
         print("Hash miss.\n");

@@ -54,8 +54,9 @@ extern HASH_TABLE qsearch_table;
 // Set to 0 with every new position, stepped by the searches and by undo.
 extern int hash_age;
 
-extern uint64_t trans_probes, trans_hits, trans_cutoffs, trans_filled;
-extern uint64_t qsearch_probes, qsearch_hits;
+// Entries of trans_table in use, counted as stores fill empty slots; the
+// probe counters are the search's (search_stats, search/stats.h).
+extern uint64_t trans_filled;
 
 VALUE value_to_hash(VALUE v, int ply);
 VALUE value_from_hash(VALUE v, int ply);

@@ -7,23 +7,17 @@
 #include "board/movegen.h"
 #include "eval/params.h"
 
-uint32_t history[2][4096];
-uint32_t history_max = 1;
-uint32_t history_reciprocal_of = 1;
-uint64_t history_reciprocal = 1ull << 40;
+ORDER_TABLES order_tables;
+// An empty history's maximum is 1 from the start. Set here rather than in an
+// initializer, which would put the whole record, its large zero tables too,
+// into the program file.
+[[maybe_unused]] static const int order_tables_ready = (order_tables.history_max = 1, history_reciprocal_refresh(), 1);
 
 void history_reciprocal_refresh() {
-    history_reciprocal_of = history_max;
-    history_reciprocal = ((1ull << 40) + history_max - 1) / history_max;
+    ORDER_TABLES &t = order_tables;
+    t.history_reciprocal_of = t.history_max;
+    t.history_reciprocal = ((1ull << 40) + t.history_max - 1) / t.history_max;
 }
-
-MOVE killers[MAX_PLY][2];
-MOVE counter_moves[2][4096];
-MOVE threat_moves[MAX_PLY + 1];
-int move_stats_on;
-int16_t stat_history[2][4096];
-int16_t continuation[768][768];
-int16_t stat_keys[MAX_PLY + 1];
 
 enum {
     SCORE_HASH = 6001,
@@ -150,10 +144,10 @@ static void movepick_generate(SEARCH_BLOCK *sb) {
     sb->list_end = (int32_t)(end - ms);
     int side = board.side_to_move;
     MOVE hash_move = sb->hash_move & MOVE_MASK;
-    MOVE threat_move = threat_moves[sb->ply] & MOVE_MASK;
+    MOVE threat_move = order_tables.threat_moves[sb->ply] & MOVE_MASK;
     MOVE previous = (sb - 1)->move & MOVE_MASK;  // the parent's move; 0 at ply 1 and below a null move
-    MOVE counter = counter_moves[side][previous & 4095];
-    MOVE killer0 = killers[sb->ply][0], killer1 = killers[sb->ply][1];
+    MOVE counter = order_tables.counter_moves[side][previous & 4095];
+    MOVE killer0 = order_tables.killers[sb->ply][0], killer1 = order_tables.killers[sb->ply][1];
     quiet_threats(sb, side ^ 1);
     for (int i = sb->list_start; i < sb->list_end;) {
         MOVE m = ms[i];
@@ -244,7 +238,7 @@ MOVE next_move(SEARCH_BLOCK *sb) {
     }
         [[fallthrough]];
     case STAGE_THREAT: {
-        MOVE m = threat_moves[sb->ply] & MOVE_MASK;
+        MOVE m = order_tables.threat_moves[sb->ply] & MOVE_MASK;
         sb->stage = STAGE_GENERATE;
         // A threat move that is also the hash move has been offered already.
         if (m != (sb->hash_move & MOVE_MASK) && movepick_usable(m)) return movepick_scored(m, SCORE_THREAT);
@@ -252,7 +246,7 @@ MOVE next_move(SEARCH_BLOCK *sb) {
         [[fallthrough]];
     case STAGE_GENERATE:
         sb->stage = STAGE_PICK;
-        if (move_stats_on)
+        if (order_tables.move_stats_on)
             movepick_generate<true>(sb);
         else
             movepick_generate<false>(sb);
@@ -276,19 +270,19 @@ void movepick_fail_high(const SEARCH_BLOCK *sb) {
     int side = board.side_to_move;
     MOVE m = sb->move & MOVE_MASK;
     // 1-2. Reward the move by the square of the depth it refuted at.
-    uint32_t &h = history[side][m & 4095];
+    uint32_t &h = order_tables.history[side][m & 4095];
     h += (uint32_t)(sb->depth * sb->depth);
-    if (h > history_max) history_max = h;
+    if (h > order_tables.history_max) order_tables.history_max = h;
     // 3. Rescale before the entries can grow without bound.
-    if (history_max > HISTORY_LIMIT) {
-        for (auto &row : history)
+    if (order_tables.history_max > HISTORY_LIMIT) {
+        for (auto &row : order_tables.history)
             for (uint32_t &e : row) e >>= 6;
-        history_max >>= 6;
+        order_tables.history_max >>= 6;
     }
     if (board.piece[move_to(m)] == EMPTY) {
         MOVE previous = (sb - 1)->move & MOVE_MASK;
-        killers[sb->ply][1] = m;
-        counter_moves[side][previous & 4095] = m;
+        order_tables.killers[sb->ply][1] = m;
+        order_tables.counter_moves[side][previous & 4095] = m;
     }
 }
 
@@ -296,7 +290,7 @@ void movepick_quiet_malus(const SEARCH_BLOCK *sb) {
     MOVE cut = sb->move & MOVE_MASK;
     if (board.piece[move_to(cut)] != EMPTY || move_promotion(cut)) return;
     uint32_t malus = (uint32_t)(sb->depth * sb->depth) * (uint32_t)history_malus / 100;
-    uint32_t *row = history[board.side_to_move];
+    uint32_t *row = order_tables.history[board.side_to_move];
     const MOVE *ms = board.move_stack;
     for (int i = sb->list_start; i < sb->list_next; i++) {
         MOVE m = ms[i] & MOVE_MASK;
@@ -308,8 +302,8 @@ void movepick_quiet_malus(const SEARCH_BLOCK *sb) {
 
 // The keys of the moves one and two plies before the node's moves.
 static inline void stat_earlier(const SEARCH_BLOCK *sb, int *one, int *two) {
-    *one = sb->ply >= 1 ? stat_keys[sb->ply - 1] : (int)STAT_KEY_NONE;
-    *two = sb->ply >= 2 ? stat_keys[sb->ply - 2] : (int)STAT_KEY_NONE;
+    *one = sb->ply >= 1 ? order_tables.stat_keys[sb->ply - 1] : (int)STAT_KEY_NONE;
+    *two = sb->ply >= 2 ? order_tables.stat_keys[sb->ply - 2] : (int)STAT_KEY_NONE;
 }
 
 int movepick_stat(const SEARCH_BLOCK *sb, MOVE m, int *follow) {
@@ -317,9 +311,10 @@ int movepick_stat(const SEARCH_BLOCK *sb, MOVE m, int *follow) {
     int key = stat_key(side, board.piece[from], move_to(m));
     int one, two;
     stat_earlier(sb, &one, &two);
-    int f = (one != STAT_KEY_NONE ? continuation[one][key] : 0) + (two != STAT_KEY_NONE ? continuation[two][key] : 0);
+    int f = (one != STAT_KEY_NONE ? order_tables.continuation[one][key] : 0) +
+            (two != STAT_KEY_NONE ? order_tables.continuation[two][key] : 0);
     *follow = f;
-    return stat_history[side][m & 4095] + f;
+    return order_tables.stat_history[side][m & 4095] + f;
 }
 
 // Moves the entry toward +-STAT_LIMIT by `bonus`, less the nearer it is.
@@ -333,9 +328,9 @@ static void stat_change(const SEARCH_BLOCK *sb, MOVE m, int bonus) {
     int key = stat_key(side, board.piece[move_from(m)], move_to(m));
     int one, two;
     stat_earlier(sb, &one, &two);
-    stat_add(stat_history[side][m & 4095], bonus);
-    if (one != STAT_KEY_NONE) stat_add(continuation[one][key], bonus);
-    if (two != STAT_KEY_NONE) stat_add(continuation[two][key], bonus);
+    stat_add(order_tables.stat_history[side][m & 4095], bonus);
+    if (one != STAT_KEY_NONE) stat_add(order_tables.continuation[one][key], bonus);
+    if (two != STAT_KEY_NONE) stat_add(order_tables.continuation[two][key], bonus);
 }
 
 static inline int movepick_is_quiet(MOVE m) { return board.piece[move_to(m)] == EMPTY && !move_promotion(m); }
@@ -356,17 +351,18 @@ void movepick_stats_update(const SEARCH_BLOCK *sb) {
 
 void movepick_exact(const SEARCH_BLOCK *sb) {
     MOVE m = pv[sb->ply][0] & MOVE_MASK;
-    if (board.piece[move_to(m)] == EMPTY) killers[sb->ply][0] = m;
+    if (board.piece[move_to(m)] == EMPTY) order_tables.killers[sb->ply][0] = m;
 }
 
 // Threat moves are cleared too: a stale one would make two searches of the
 // same position after a clear differ.
 void movepick_clear() {
-    memset(history, 0, sizeof history);
-    history_max = 1;
-    memset(killers, 0, sizeof killers);
-    memset(counter_moves, 0, sizeof counter_moves);
-    memset(threat_moves, 0, sizeof threat_moves);
-    memset(stat_history, 0, sizeof stat_history);
-    memset(continuation, 0, sizeof continuation);
+    ORDER_TABLES &t = order_tables;
+    memset(t.history, 0, sizeof t.history);
+    t.history_max = 1;
+    memset(t.killers, 0, sizeof t.killers);
+    memset(t.counter_moves, 0, sizeof t.counter_moves);
+    memset(t.threat_moves, 0, sizeof t.threat_moves);
+    memset(t.stat_history, 0, sizeof t.stat_history);
+    memset(t.continuation, 0, sizeof t.continuation);
 }

@@ -37,42 +37,52 @@ enum { ORDER_SHIFT = 15, ORDER_MAX = 131071 };
 // threat and the hash move.
 enum { ORDER_KILLER = 5000 };
 
-extern uint32_t history[2][4096];  // [side to move][origin and destination]
-extern uint32_t history_max;
 // Entries are rescaled once the largest passes this, so history_max stays at
 // most this between fail-highs and every entry at most history_max.
 enum : uint32_t { HISTORY_LIMIT = 65536 };
 
-// history_share divides without a division: ceil(2^40 / d) for the d =
-// history_max it was made for, refreshed when history_max has moved. For
-// x * d < 2^40, x times it over 2^40 lies in [x / d, x / d + x / 2^40), short
-// of the next whole number (at least 1 / d above x / d), so the shift gives
-// x / d exactly; here x = entry * 64 < 2^23 and d <= 2^16.
-extern uint32_t history_reciprocal_of;
-extern uint64_t history_reciprocal;
+// The signed statistics of history_rule stay within +-STAT_LIMIT.
+enum { STAT_LIMIT = 16384, STAT_KEY_NONE = -1 };
+
+// The tables that remember which moves worked, one record: the search updates
+// them, the picker reads them, clear_search_tables empties them. They live
+// across searches and games; a search of its own (a thread) would keep its own.
+//
+// history_reciprocal divides without a division: ceil(2^40 / d) for the d =
+// history_max it was made for (history_reciprocal_of), refreshed when
+// history_max has moved. For x * d < 2^40, x times it over 2^40 lies in
+// [x / d, x / d + x / 2^40), short of the next whole number (at least 1 / d
+// above x / d), so the shift gives x / d exactly; here x = entry * 64 < 2^23
+// and d <= 2^16.
+struct ORDER_TABLES {
+    uint32_t history_max;  // running maximum of history, from 1
+    uint32_t history_reciprocal_of;
+    uint64_t history_reciprocal;
+    // Set when a search starts: history_rule on and the rows' move loop
+    // running; the signed statistics are read and kept only then.
+    int move_stats_on;
+    MOVE killers[MAX_PLY][2];        // [0] last exact best move at the ply, [1] last quiet fail-high
+    MOVE threat_moves[MAX_PLY + 1];  // the reply found after a null move one ply earlier
+    // The key (color, kind and destination) of the move made at each ply, or
+    // STAT_KEY_NONE for a pass or a move not recorded.
+    int16_t stat_keys[MAX_PLY + 1];
+    uint32_t history[2][4096];       // [side to move][origin and destination]
+    MOVE counter_moves[2][4096];     // [side to move][previous move's origin and destination]
+    int16_t stat_history[2][4096];   // [side to move][origin and destination]
+    int16_t continuation[768][768];  // [earlier move's key][this move's key]
+};
+extern ORDER_TABLES order_tables;
+
 void history_reciprocal_refresh();
 static_assert(HISTORY_LIMIT <= (1u << 16), "history_share's reciprocal is exact up to 2^16");
 
 // The move's history as 0..64 of the largest entry: entry * 64 / history_max.
 inline int history_share(int side, MOVE m) {
-    if (history_reciprocal_of != history_max) history_reciprocal_refresh();
-    return (int)(((uint64_t)history[side][m & 4095] * 64 * history_reciprocal) >> 40);
+    ORDER_TABLES &t = order_tables;
+    if (t.history_reciprocal_of != t.history_max) history_reciprocal_refresh();
+    return (int)(((uint64_t)t.history[side][m & 4095] * 64 * t.history_reciprocal) >> 40);
 }
 
-extern MOVE killers[MAX_PLY][2];
-extern MOVE counter_moves[2][4096];  // [side to move][previous move's origin and destination]
-extern MOVE threat_moves[MAX_PLY + 1];
-
-// The signed statistics of history_rule, read and kept only while
-// `move_stats_on` (set when a search starts: the row on and the rows' move
-// loop running). Entries stay within +-STAT_LIMIT.
-enum { STAT_LIMIT = 16384, STAT_KEY_NONE = -1 };
-extern int move_stats_on;
-extern int16_t stat_history[2][4096];      // [side to move][origin and destination]
-extern int16_t continuation[768][768];     // [earlier move's key][this move's key]
-// The key (color, kind and destination) of the move made at each ply, or
-// STAT_KEY_NONE for a pass or a move not recorded.
-extern int16_t stat_keys[MAX_PLY + 1];
 inline int stat_key(int color, int kind, int to) { return (color * 6 + kind) * 64 + to; }
 // The quiet move m of the node: its history plus both continuation entries;
 // the continuation entries alone in *follow.

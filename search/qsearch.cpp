@@ -83,8 +83,8 @@ SEARCH_BLOCK *qsearch_child_returned(SEARCH_BLOCK *sb) {
     // 4.
     if (v < sb->beta) return qsearch_move_loop(sb);
     // 5. Fail-high.
-    fail_highs++;
-    if (sb->moves == 1) fh_first++;
+    search_stats.fail_highs++;
+    if (sb->moves == 1) search_stats.fh_first++;
     movepick_fail_high(sb);
     search_store(sb, sb->move, (VALUE)v, HASH_LOWER, &qsearch_table);
     return search_return(sb, v);

@@ -16,10 +16,8 @@
 #include "eval/eval.h"
 #include "eval/params.h"
 #include "eval/pawns.h"
-#include "search/book.h"
 #include "search/hash.h"
 #include "search/search.h"
-#include "search/testsuite.h"
 #include "search/timectl.h"
 
 ROOT_MOVE root_moves[ROOT_MOVES_MAX];
@@ -70,7 +68,7 @@ static void select_root_move(int first) {
     }
 }
 
-static uint64_t node_total() { return nodes + qnodes; }
+static uint64_t node_total() { return search_stats.nodes + search_stats.qnodes; }
 
 // The root in the endgame tables: the score the tables give it, shown in
 // place of the search's own unless the search has found a mate.
@@ -156,17 +154,17 @@ static void print_search_line(int score, int new_best, int always = 0) {
         break;
     case MODE_UCI:
         if (egbb_pieces > 0)
-            print("info depth %i seldepth %i score %V time %i nodes %L tbhits %L pv %lM\n", depth, seldepth, score,
-                  elapsed, node_total(), egbb_hits, pv[0]);
+            print("info depth %i seldepth %i score %V time %i nodes %L tbhits %L pv %lM\n", depth,
+                  search_stats.seldepth, score, elapsed, node_total(), egbb_hits, pv[0]);
         else
-            print("info depth %i seldepth %i score %V time %i nodes %L pv %lM\n", depth, seldepth, score, elapsed,
-                  node_total(), pv[0]);
+            print("info depth %i seldepth %i score %V time %i nodes %L pv %lM\n", depth, search_stats.seldepth, score,
+                  elapsed, node_total(), pv[0]);
         break;
     default:
         if (new_best)
-            print(" %2i/%2i ", depth, seldepth);
+            print(" %2i/%2i ", depth, search_stats.seldepth);
         else
-            print("[%2i/%2i]", depth, seldepth);
+            print("[%2i/%2i]", depth, search_stats.seldepth);
         print("   %9s    %6s   %lM (%L)\n", time_text(elapsed), value_text(score), pv[0], node_total());
         break;
     }
@@ -180,22 +178,26 @@ static int nodes_per_second() {
 }
 
 static void print_statistics() {
-    print("search: nodes=%L q=%.1f%% time=%T nps=%i\n", node_total(), percent(qnodes, node_total()), elapsed_ms(),
-          nodes_per_second());
-    print("        fail highs=%-10L pv nodes=%-10L fail lows=%-10L\n", fail_highs, pv_nodes, fail_lows);
-    print("        fh first=%3.1f%%        pv first=%.1f%%\n", percent(fh_first, fail_highs), percent(pv_first, pv_nodes));
-    print("ext:    check=%i one-rep=%i threat=%i passed-pawn=%i\n", ext_check, ext_one_reply, ext_threat,
-          ext_passed_pawn);
+    print("search: nodes=%L q=%.1f%% time=%T nps=%i\n", node_total(), percent(search_stats.qnodes, node_total()),
+          elapsed_ms(), nodes_per_second());
+    print("        fail highs=%-10L pv nodes=%-10L fail lows=%-10L\n", search_stats.fail_highs, search_stats.pv_nodes,
+          search_stats.fail_lows);
+    print("        fh first=%3.1f%%        pv first=%.1f%%\n", percent(search_stats.fh_first, search_stats.fail_highs),
+          percent(search_stats.pv_first, search_stats.pv_nodes));
+    print("ext:    check=%i one-rep=%i threat=%i passed-pawn=%i\n", search_stats.ext_check, search_stats.ext_one_reply,
+          search_stats.ext_threat, search_stats.ext_passed_pawn);
     print("hash:   hits=%3.1f%% cutoffs=%3.1f%% full=%3.1f%% pawn=%3.1f%% eval=%3.1f%% qsearch=%3.1f%%\n",
-          percent(trans_hits, trans_probes), percent(trans_cutoffs, trans_probes),
+          percent(search_stats.trans_hits, search_stats.trans_probes),
+          percent(search_stats.trans_cutoffs, search_stats.trans_probes),
           percent(trans_filled, 2 * trans_table.bucket_count), percent(pawn_hits, pawn_probes),
-          percent(eval_hits, eval_probes), percent(qsearch_hits, qsearch_probes));
+          percent(eval_hits, eval_probes), percent(search_stats.qsearch_hits, search_stats.qsearch_probes));
     if (egbb_pieces > 0) print("tables: hits=%L\n", egbb_hits);
 }
 
 static void print_ics_line() {
-    print("tellall depth=%i/%i nodes=%L(q=%.1f%%) time=%T nps=%i score=%V pv=%lM\n", iteration_depth / 4, seldepth,
-          node_total(), percent(qnodes, node_total()), elapsed_ms(), nodes_per_second(), last_search_score, pv[0]);
+    print("tellall depth=%i/%i nodes=%L(q=%.1f%%) time=%T nps=%i score=%V pv=%lM\n", iteration_depth / 4,
+          search_stats.seldepth, node_total(), percent(search_stats.qnodes, node_total()), elapsed_ms(),
+          nodes_per_second(), last_search_score, pv[0]);
     print("\n");
 }
 
@@ -204,7 +206,9 @@ static void print_ics_line() {
 // mate at ever greater depths, up to the 128 plies of the last, and spend the
 // clock on it. Depth, node and test searches run as they are told.
 static int mate_is_settled(int best) {
-    if (shell.engine_state != ENGINE_THINKING || depth_limit != 0 || node_limit != 0 || best < 32639) return 0;
+    if (shell.engine_state != ENGINE_THINKING || search_limits.depth_limit != 0 || search_limits.node_limit != 0 ||
+        best < 32639)
+        return 0;
     int plies_to_mate = 32767 - best;
     return iteration_depth / 4 >= 2 * plies_to_mate + 2;
 }
@@ -225,15 +229,15 @@ static void root_window(int fails_low, int fails_high, int *lo, int *hi) {
     *lo = -32767;
     *hi = 32767;
     int previous = iteration_scores[iteration_depth / 4 - 1];
-    if (!aspiration[0] || iteration_depth < 4 * aspiration[1] || previous == -32767 || previous <= -MATE_BAND ||
+    if (!aspiration.window || iteration_depth < 4 * aspiration.from_iteration || previous == -32767 || previous <= -MATE_BAND ||
         previous >= MATE_BAND)
         return;
     // A side that failed too often, or with no widening given, opens fully.
-    int grow = aspiration[2];
+    int grow = aspiration.widening;
     if (!fails_low || (grow > 0 && fails_low < 8))
-        *lo = previous - aspiration[0] - (fails_low ? grow << (fails_low - 1) : 0);
+        *lo = previous - aspiration.window - (fails_low ? grow << (fails_low - 1) : 0);
     if (!fails_high || (grow > 0 && fails_high < 8))
-        *hi = previous + aspiration[0] + (fails_high ? grow << (fails_high - 1) : 0);
+        *hi = previous + aspiration.window + (fails_high ? grow << (fails_high - 1) : 0);
     if (*lo < -32767) *lo = -32767;
     if (*hi > 32767) *hi = 32767;
 }
@@ -292,7 +296,16 @@ static int root_pass(int lo, int hi, int *alpha_out, int *best_out) {
     return result;
 }
 
-void search_root() {
+// The check after each completed iteration, when one is installed.
+static ROOT_ITERATION_CHECK iteration_check = nullptr;
+
+void root_iteration_check_set(ROOT_ITERATION_CHECK check) { iteration_check = check; }
+
+// The clock at the start of the search, before the shell asks the book: a
+// large book takes a few milliseconds a probe, and they belong to this move's time.
+static int root_clock_start = 0;
+
+void search_root_begin() {
     // 1. Counters and per-search state.
     search_clear_counters();
     pawn_probes = pawn_hits = eval_probes = eval_hits = 0;
@@ -310,22 +323,15 @@ void search_root() {
     // 2. The expected reply survives only a ponder search.
     if (shell.engine_state != ENGINE_PONDERING) ponder_move = 0;
 
-    // The clock starts before the book is read: a large book takes a few
-    // milliseconds a probe, and they belong to this move's time.
-    int start = clock_ms();
+    root_clock_start = clock_ms();
+}
 
-    // 3. The book answers a game's timed search only: never a ponder, an
-    // analysis, an infinite search or a test suite, which must search the
-    // position. A book move leaves no score for the next search to compare with.
-    if (shell.engine_state != ENGINE_PONDERING && shell.engine_state != ENGINE_ANALYZING &&
-        shell.engine_state != ENGINE_INFINITE && shell.engine_state != ENGINE_TESTING && book_probe_game()) {
-        last_search_score = LAST_SCORE_NONE;
-        return;
-    }
+void search_root_run() {
+    // 3. The book is the shell's to ask, between the two steps.
 
     // 4. Limits.
     search_game_moves = game_moves_made() - (shell.engine_state == ENGINE_PONDERING ? 1 : 0);
-    search_start = start;
+    search_start = root_clock_start;
     allocate_time();
 
     // The endgame tables: the moves that keep the root's result, and at most
@@ -366,7 +372,7 @@ void search_root() {
         }
         if (stopped || stop_test()) break;
         if (mate_is_settled(best)) break;
-        if (shell.engine_state == ENGINE_TESTING && solution_check(pv[0][0], iteration_depth)) break;
+        if (iteration_check && iteration_check(pv[0][0], iteration_depth)) break;
         iteration_depth += 4;
         if (iteration_depth > 512) break;
         if (stop_test()) break;
@@ -405,4 +411,9 @@ void search_root() {
     // 11-12.
     if (shell.engine_state == ENGINE_THINKING) ponder_move = pv[0][1] & MOVE_MASK;
     hash_age++;
+}
+
+void search_root() {
+    search_root_begin();
+    search_root_run();
 }

@@ -31,14 +31,14 @@ extern int pv_changes;
 extern int16_t iteration_scores[130];
 extern int32_t iteration_changes[130];
 // The last search's score, which the stop test compares the new one with;
-// LAST_SCORE_NONE after a book move.
+// LAST_SCORE_NONE after a book move (the shell sets it so).
 extern int last_search_score;
 enum { LAST_SCORE_NONE = -32768 };
 extern MOVE ponder_move;
-extern int search_start;
-extern int last_search_elapsed;
+extern int search_start;         // process clock at the start of the running search, ms
+extern int last_search_elapsed;  // duration of the last finished search, ms
 // The root move being searched (or last searched), named in the root position.
-extern char root_move_name[32];  // duration of the last finished search, ms
+extern char root_move_name[32];
 extern int omin;  // search lines are printed only past this many nodes
 extern int ics_on;  // set by `ics HOST`: each search's summary is also told to the server
 // Moves on the game stack of the game position under the running search (one
@@ -46,4 +46,17 @@ extern int ics_on;  // set by `ics HOST`: each search's summary is also told to 
 extern int search_game_moves;
 
 void build_root_list();
+// The search of the position, in two steps so that the shell can ask the
+// book between them: search_root_begin clears the per-search state (the
+// counters, the iterations' scores, pv row 0, the expected reply unless
+// pondering) and notes the clock; search_root_run searches from there.
+// search_root does both.
+void search_root_begin();
+void search_root_run();
 void search_root();
+
+// A check after every completed iteration, given the best move and the
+// depth: an answer of 1 ends the search. The test suite installs its
+// solution check while it runs; nullptr, the default, checks nothing.
+typedef int (*ROOT_ITERATION_CHECK)(MOVE best, int depth);
+void root_iteration_check_set(ROOT_ITERATION_CHECK check);

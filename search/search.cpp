@@ -21,9 +21,6 @@
 SEARCH_BLOCK search_stack[SEARCH_STACK_SIZE];
 MOVE pv[MAX_PLY][MAX_PLY];
 
-uint64_t nodes, qnodes, fail_highs, fh_first, pv_nodes, pv_first, fail_lows;
-int seldepth;
-int32_t ext_check, ext_one_reply, ext_threat, ext_passed_pawn;
 int stop_countdown;
 int search_history_top;
 int search_list_free = 0;
@@ -42,15 +39,15 @@ static int8_t reduction_table[64][64];
 static int16_t reduction_built[2] = {-1, -1};
 
 static void reduction_table_refresh() {
-    if (reduction_built[0] == search_reduction[3] && reduction_built[1] == search_reduction[4]) return;
+    if (reduction_built[0] == search_reduction.base && reduction_built[1] == search_reduction.scale) return;
     for (int d = 0; d < 64; d++)
         for (int n = 0; n < 64; n++) {
-            double r = d && n ? (search_reduction[3] + search_reduction[4] * log(d) * log(n)) / 100.0 : 0;
+            double r = d && n ? (search_reduction.base + search_reduction.scale * log(d) * log(n)) / 100.0 : 0;
             int q = (int)lround(4 * r);
             reduction_table[d][n] = (int8_t)(q < 0 ? 0 : q > 120 ? 120 : q);
         }
-    reduction_built[0] = search_reduction[3];
-    reduction_built[1] = search_reduction[4];
+    reduction_built[0] = search_reduction.base;
+    reduction_built[1] = search_reduction.scale;
 }
 
 // Set from the rows when a search starts (the rows cannot change while one
@@ -59,10 +56,10 @@ static void reduction_table_refresh() {
 static int node_terms_on, move_terms_on;
 
 static void search_terms_refresh() {
-    node_terms_on = reverse_futility[0] || null_move_rule[0];
-    move_terms_on = search_reduction[0] || late_move_pruning[0] || see_pruning[0];
-    if (search_reduction[0]) reduction_table_refresh();
-    move_stats_on = history_rule[0] && move_terms_on;
+    node_terms_on = reverse_futility.max_depth || null_move_rule.on;
+    move_terms_on = search_reduction.on || late_move_pruning.max_depth || see_pruning.max_depth;
+    if (search_reduction.on) reduction_table_refresh();
+    order_tables.move_stats_on = history_rule.order && move_terms_on;
 }
 
 static void search_block_init(SEARCH_BLOCK *child, int quiescence, int depth, int ply, int alpha, int beta,
@@ -113,17 +110,14 @@ SEARCH_BLOCK *search_prepare_root_block(int depth, int alpha, int beta) {
     sentinel->rp = SEARCH_RETURN;
     sentinel->static_score = STATIC_NONE;
     search_terms_refresh();
-    stat_keys[0] = STAT_KEY_NONE;
+    order_tables.stat_keys[0] = STAT_KEY_NONE;
     search_block_init(&search_stack[1], 0, depth, 1, alpha, beta, 0, NODE_PV);
     search_history_top = game_moves_made();
     return &search_stack[1];
 }
 
 void search_clear_counters() {
-    nodes = qnodes = fail_highs = fh_first = pv_nodes = pv_first = fail_lows = 0;
-    seldepth = 0;
-    ext_check = ext_one_reply = ext_threat = ext_passed_pawn = 0;
-    trans_probes = trans_hits = trans_cutoffs = qsearch_probes = qsearch_hits = 0;
+    search_stats = SEARCH_STATS{};
     egbb_hits = 0;
     stop_countdown = shell.stop_interval;
 }
@@ -165,7 +159,7 @@ static int search_repetition(int ply) {
     int count = 0;
     for (int d = 4; d <= window && d <= made; d += 2)
         if (board.game_top[-d].hashkey == board.hashkey) {
-            if (repetition_rule[0] && d < ply) return REPETITION_TREE;
+            if (repetition_rule.tree_draw && d < ply) return REPETITION_TREE;
             if (++count == 2) return REPETITION_GAME;
         }
     return REPETITION_NONE;
@@ -177,7 +171,7 @@ static int search_repetition(int ply) {
 // repetitions the game has made since.
 static inline int search_probe_move_only(const SEARCH_BLOCK *sb, int quiescence) {
     if (quiescence || sb->node_type != NODE_PV || sb->beta - sb->alpha <= 1) return 0;
-    return sb->ply == 1 || repetition_rule[1];
+    return sb->ply == 1 || repetition_rule.pv_no_cutoff;
 }
 
 // A result that rests on a draw inside the tree keeps its move in the main
@@ -185,7 +179,7 @@ static inline int search_probe_move_only(const SEARCH_BLOCK *sb, int quiescence)
 // reads a value from) and is not kept in the quiescence table, whose nodes
 // read entries of any depth down to 0.
 void search_store(const SEARCH_BLOCK *sb, MOVE move, VALUE value, int type, HASH_TABLE *table) {
-    if (sb->path_draw && repetition_rule[2]) {
+    if (sb->path_draw && repetition_rule.move_only) {
         if (table != &trans_table) return;
         SEARCH_BLOCK shallow = *sb;
         shallow.depth = 0;
@@ -204,10 +198,10 @@ void search_path_draw_join(SEARCH_BLOCK *sb, int v) {
 int search_entry_checks(SEARCH_BLOCK *sb, int quiescence) {
     // 1. Count the node.
     if (quiescence)
-        qnodes++;
+        search_stats.qnodes++;
     else
-        nodes++;
-    if (sb->ply > seldepth) seldepth = sb->ply;
+        search_stats.nodes++;
+    if (sb->ply > search_stats.seldepth) search_stats.seldepth = sb->ply;
     // 2. The deepest ply, or no room for a child: score the position as it stands.
     if (sb->ply >= MAX_PLY - 1 || !search_has_room(sb)) {
         sb->result = evaluate();
@@ -292,12 +286,12 @@ static SEARCH_BLOCK *search_node_end(SEARCH_BLOCK *sb) {
         return search_return(sb, v);
     }
     if (sb->best_index == 0) {
-        fail_lows++;
+        search_stats.fail_lows++;
         search_store(sb, 0, sb->alpha, HASH_UPPER, &trans_table);
         return search_return(sb, sb->best_score);
     }
-    pv_nodes++;
-    if (sb->best_index == 1) pv_first++;
+    search_stats.pv_nodes++;
+    if (sb->best_index == 1) search_stats.pv_first++;
     movepick_exact(sb);
     search_store(sb, pv[sb->ply][0], sb->alpha, HASH_EXACT, &trans_table);
     return search_return(sb, sb->best_score);
@@ -306,24 +300,24 @@ static SEARCH_BLOCK *search_node_end(SEARCH_BLOCK *sb) {
 // history_rule's change of a quiet move's reduction by its statistics: quarter
 // plies, at most two plies either way.
 static inline int search_stat_plies(int stat) {
-    int q = 4 * stat / history_rule[1];
+    int q = 4 * stat / history_rule.reduction_per;
     return q < -8 ? -8 : q > 8 ? 8 : q;
 }
 
 // The reduction of a late move by the reduction table (quarter plies); the
 // child keeps at least one ply.
 static int search_reduction_of(const SEARCH_BLOCK *sb, int quiet, int special, int history_score, int stat) {
-    if (sb->moves < search_reduction[2] || sb->depth < 4 * search_reduction[1] || sb->checkers) return 0;
+    if (sb->moves < search_reduction.first_move || sb->depth < 4 * search_reduction.min_depth || sb->checkers) return 0;
     int plies = sb->depth / 4, n = sb->moves;
     int r = reduction_table[plies < 63 ? plies : 63][n < 63 ? n : 63];
-    if (sb->node_type == NODE_PV) r -= search_reduction[5];
-    if (sb->improving < 0) r += improving_rule[1];
+    if (sb->node_type == NODE_PV) r -= search_reduction.pv_less;
+    if (sb->improving < 0) r += improving_rule.reduction_more;
     if (!quiet || special)
-        r -= search_reduction[6];
-    else if (move_stats_on && history_rule[1])
+        r -= search_reduction.ordered_less;
+    else if (order_tables.move_stats_on && history_rule.reduction_per)
         r -= search_stat_plies(stat);
     else
-        r -= search_reduction[7] * history_score / 64;
+        r -= search_reduction.history_less * history_score / 64;
     if (r > sb->depth - 8) r = sb->depth - 8;
     return r > 0 ? r : 0;
 }
@@ -334,16 +328,17 @@ static int search_prunable(const SEARCH_BLOCK *sb, MOVE m, int quiet, int specia
     if (sb->moves == 0 || sb->checkers || sb->node_type == NODE_PV || sb->best_score <= -MATE_BAND || special)
         return 0;
     int plies = sb->depth / 4;
-    if (quiet && move_stats_on && history_rule[2] && plies <= history_rule[3] && follow < -history_rule[2] * plies)
+    if (quiet && order_tables.move_stats_on && history_rule.prune_margin && plies <= history_rule.prune_depth &&
+        follow < -history_rule.prune_margin * plies)
         return 1;
-    if (quiet && late_move_pruning[0] && plies <= late_move_pruning[0]) {
-        int count = late_move_pruning[1] + late_move_pruning[2] * (plies * plies - 1);
-        if (sb->improving < 0 && improving_rule[2]) count = count * improving_rule[2] / 100;
+    if (quiet && late_move_pruning.max_depth && plies <= late_move_pruning.max_depth) {
+        int count = late_move_pruning.base_count + late_move_pruning.depth_count * (plies * plies - 1);
+        if (sb->improving < 0 && improving_rule.pruning_percent) count = count * improving_rule.pruning_percent / 100;
         if (sb->moves >= count) return 1;
     }
-    if (see_pruning[0] && plies <= see_pruning[0]) {
+    if (see_pruning.max_depth && plies <= see_pruning.max_depth) {
         int s = quiet ? see_quiet(sb, move_to(m), move_from(m)) : see(move_to(m), move_from(m));
-        if (quiet ? s < -see_pruning[1] * plies : s < -see_pruning[2] * plies * plies) return 1;
+        if (quiet ? s < -see_pruning.quiet_margin * plies : s < -see_pruning.capture_margin * plies * plies) return 1;
     }
     return 0;
 }
@@ -386,10 +381,10 @@ static SEARCH_BLOCK *search_moves(SEARCH_BLOCK *sb) {
         if (TERMS) {
             quiet = board.piece[move_to(m)] == EMPTY && !move_promotion(m);
             special = (int)(m >> ORDER_SHIFT) >= ORDER_KILLER;
-            if (search_reduction[0])
+            if (search_reduction.on)
                 history_score = history_share(board.side_to_move, m);
-            if (move_stats_on && quiet) stat = movepick_stat(sb, m, &follow);
-            prune = (late_move_pruning[0] || see_pruning[0] || history_rule[2]) &&
+            if (order_tables.move_stats_on && quiet) stat = movepick_stat(sb, m, &follow);
+            prune = (late_move_pruning.max_depth || see_pruning.max_depth || history_rule.prune_margin) &&
                     search_prunable(sb, m, quiet, special, follow);
         }
         // 3-4. Make it; illegal moves are skipped.
@@ -405,30 +400,31 @@ static SEARCH_BLOCK *search_moves(SEARCH_BLOCK *sb) {
         }
         sb->moves++;
         sb->move_made = 1;
-        if (TERMS && move_stats_on) stat_keys[sb->ply] = (int16_t)stat_key(board.opponent, board.piece[move_to(m)], move_to(m));
+        if (TERMS && order_tables.move_stats_on)
+            order_tables.stat_keys[sb->ply] = (int16_t)stat_key(board.opponent, board.piece[move_to(m)], move_to(m));
         // 5. Extensions, at most one ply.
         int e = 0;
         if (check) {
             e = 3;
-            ext_check++;
+            search_stats.ext_check++;
             if (TERMS && check_extension) e = search_check_extension(m);
         }
         if (sb->checkers && sb->list_end - sb->list_start == 1) {
             e += 4;
-            ext_one_reply++;
+            search_stats.ext_one_reply++;
         }
         if (sb->threat) {
             e += 4;
-            ext_threat++;
+            search_stats.ext_threat++;
         }
         int to = move_to(m);
         if (board.piece[to] == PAWN && (to >> 3) == (board.opponent == WHITE ? 6 : 1)) {
             e += 3;
-            ext_passed_pawn++;
+            search_stats.ext_passed_pawn++;
         }
         sb->ext = e > 4 ? 4 : e;
         // 6. Late moves are reduced: by one ply, or by the reduction table.
-        if (TERMS && search_reduction[0]) {
+        if (TERMS && search_reduction.on) {
             if (sb->ext == 0) sb->ext = -search_reduction_of(sb, quiet, special, history_score, stat);
         } else if (sb->moves > 2 && sb->ext == 0 && sb->depth >= 8) {
             sb->ext = -4;
@@ -448,8 +444,8 @@ static SEARCH_BLOCK *search_move_loop(SEARCH_BLOCK *sb) {
 // Internal iterative deepening: without a hash move, a PV or CUT node first
 // searches itself two plies shallower to find one.
 static SEARCH_BLOCK *search_iid(SEARCH_BLOCK *sb) {
-    if (sb->hash_move == 0 && sb->depth >= 4 * iid_rule[0] &&
-        (sb->node_type == NODE_PV || (iid_rule[1] && sb->node_type == NODE_CUT)))
+    if (sb->hash_move == 0 && sb->depth >= 4 * iid_rule.min_depth &&
+        (sb->node_type == NODE_PV || (iid_rule.at_cut_nodes && sb->node_type == NODE_CUT)))
         return enter_child(sb, 0, sb->depth - IID_DEPTH, sb->ply, sb->alpha, sb->beta, sb->node_type, SEARCH_IID);
     return search_move_loop(sb);
 }
@@ -481,26 +477,26 @@ static void search_improving(SEARCH_BLOCK *sb, int static_score) {
 // node's result, or nullptr to go on with its moves.
 static SEARCH_BLOCK *search_node_terms(SEARCH_BLOCK *sb) {
     if (sb->checkers || sb->node_type == NODE_PV || sb->beta >= MATE_BAND || sb->beta <= -MATE_BAND) return nullptr;
-    int futile = reverse_futility[0] && sb->depth <= 4 * reverse_futility[0];
-    if (!futile && !null_move_rule[0]) return nullptr;
+    int futile = reverse_futility.max_depth && sb->depth <= 4 * reverse_futility.max_depth;
+    if (!futile && !null_move_rule.on) return nullptr;
     int static_score = evaluate();
     search_improving(sb, static_score);
     // Far enough above beta near the leaves: the node fails high as it stands.
     if (futile) {
-        int plies_less = sb->improving > 0 ? 4 * improving_rule[0] : 0;
+        int plies_less = sb->improving > 0 ? 4 * improving_rule.futility_plies : 0;
         int depth = sb->depth > plies_less ? sb->depth - plies_less : 0;
-        int v = static_score - reverse_futility[1] * depth / 4;
+        int v = static_score - reverse_futility.margin * depth / 4;
         if (v >= sb->beta) return search_return(sb, v);
     }
-    if (null_move_rule[0] && static_score >= sb->beta && search_has_pieces(board.side_to_move) &&
+    if (null_move_rule.on && static_score >= sb->beta && search_has_pieces(board.side_to_move) &&
         !search_after_pass(sb)) {
-        int r = 4 + 4 * null_move_rule[1] + (null_move_rule[2] > 0 ? 4 * (sb->depth / 4 / null_move_rule[2]) : 0);
-        if (null_move_eval[0]) {
-            int more = (static_score - sb->beta) / null_move_eval[0];
-            r += 4 * (more < null_move_eval[1] ? more : null_move_eval[1]);
+        int r = 4 + 4 * null_move_rule.plies + (null_move_rule.depth_step > 0 ? 4 * (sb->depth / 4 / null_move_rule.depth_step) : 0);
+        if (null_move_eval.step) {
+            int more = (static_score - sb->beta) / null_move_eval.step;
+            r += 4 * (more < null_move_eval.max_plies ? more : null_move_eval.max_plies);
         }
         sb->move_made = 1;
-        if (move_stats_on) stat_keys[sb->ply] = STAT_KEY_NONE;
+        if (order_tables.move_stats_on) order_tables.stat_keys[sb->ply] = STAT_KEY_NONE;
         make_move(0);
         return enter_child(sb, 0, sb->depth - r, sb->ply + 1, -sb->beta, -sb->beta + 1, NODE_ALL, SEARCH_NULL_1);
     }
@@ -508,16 +504,16 @@ static SEARCH_BLOCK *search_node_terms(SEARCH_BLOCK *sb) {
 }
 
 // SEARCH_START: entry checks, then the null move.
-static SEARCH_BLOCK *search_start(SEARCH_BLOCK *sb) {
+static SEARCH_BLOCK *search_node_enter(SEARCH_BLOCK *sb) {
     if (search_entry_checks(sb, 0)) return sb - 1;
     if (node_terms_on) {
         SEARCH_BLOCK *next = search_node_terms(sb);
         if (next) return next;
-        if (null_move_rule[0]) return search_iid(sb);  // the null move's conditions replace the design's
+        if (null_move_rule.on) return search_iid(sb);  // the null move's conditions replace the design's
     }
     if (!sb->checkers && sb->beta < VALUE_MATE) {
         sb->move_made = 1;
-        if (move_stats_on) stat_keys[sb->ply] = STAT_KEY_NONE;
+        if (order_tables.move_stats_on) order_tables.stat_keys[sb->ply] = STAT_KEY_NONE;
         make_move(0);
         return enter_child(sb, 0, sb->depth - NULL_MOVE_DEPTH, sb->ply + 1, -sb->beta, -sb->beta + 1, NODE_ALL,
                            SEARCH_NULL_1);
@@ -538,7 +534,7 @@ static SEARCH_BLOCK *search_null_1(SEARCH_BLOCK *sb) {
     }
     // 2. The opponent's best answer to the pass is the threat.
     MOVE t = pv[sb->ply + 1][0] & MOVE_MASK;
-    threat_moves[sb->ply + 1] = t;
+    order_tables.threat_moves[sb->ply + 1] = t;
     // 3. A threat the reduced previous move made possible: report a fail-high
     // of that move so the parent searches it again at full depth.
     const SEARCH_BLOCK *parent = sb - 1;
@@ -576,11 +572,11 @@ static SEARCH_BLOCK *search_result(SEARCH_BLOCK *sb, int v) {
     // 4.
     if (v < sb->beta) return search_move_loop(sb);
     // 5. Fail-high.
-    fail_highs++;
-    if (sb->moves == 1) fh_first++;
+    search_stats.fail_highs++;
+    if (sb->moves == 1) search_stats.fh_first++;
     movepick_fail_high(sb);
     if (history_malus) movepick_quiet_malus(sb);
-    if (move_stats_on) movepick_stats_update(sb);
+    if (order_tables.move_stats_on) movepick_stats_update(sb);
     search_store(sb, sb->move, (VALUE)v, HASH_LOWER, &trans_table);
     return search_return(sb, v);
 }
@@ -611,7 +607,7 @@ VALUE search_stack_run(SEARCH_BLOCK *first) {
     for (;;) {
         switch (sb->rp) {
         case SEARCH_START:
-            sb = search_start(sb);
+            sb = search_node_enter(sb);
             break;
         case SEARCH_NULL_1:
             sb = search_null_1(sb);

@@ -33,6 +33,7 @@
 #include <cstdint>
 
 #include "board/board.h"
+#include "search/stats.h"
 
 enum { MAX_PLY = 128, IID_RUN_MAX = 65 };
 enum { SEARCH_STACK_SIZE = MAX_PLY * IID_RUN_MAX + 2 };
@@ -103,9 +104,6 @@ extern SEARCH_BLOCK search_stack[SEARCH_STACK_SIZE];
 // Row p: the best line found from ply p, zero-terminated, with ordering bits.
 extern MOVE pv[MAX_PLY][MAX_PLY];
 
-extern uint64_t nodes, qnodes, fail_highs, fh_first, pv_nodes, pv_first, fail_lows;
-extern int seldepth;
-extern int32_t ext_check, ext_one_reply, ext_threat, ext_passed_pawn;
 extern int stop_countdown;
 // Game moves on the board when block 1 was prepared; SEARCH_STOP unwinds to it.
 extern int search_history_top;
@@ -121,7 +119,7 @@ SEARCH_BLOCK *search_prepare_root_block(int depth, int alpha, int beta);
 // reached, returning first's result, or until a stop, returning the alpha of
 // the block current at the stop with the board back at search_history_top.
 VALUE search_stack_run(SEARCH_BLOCK *first);
-// Zeroes the search counters and the transposition-table probe counters.
+// Zeroes search_stats (and the bitbase hits) and restarts the stop countdown.
 void search_clear_counters();
 
 // Shared with the quiescence search.

@@ -17,7 +17,6 @@
 #include "board/movegen.h"
 #include "board/notation.h"
 #include "syzygy/egbb.h"
-#include "search/book.h"
 #include "search/hash.h"
 #include "search/movepick.h"
 #include "search/root.h"
@@ -40,7 +39,11 @@ static int is_solution(MOVE move) {
     return solutions_avoid ? !listed && (move & MOVE_MASK) != 0 : listed;
 }
 
-int solution_check(MOVE move, int depth) {
+// Installed into the root for the suite's searches, after every completed
+// iteration: 1 ends the search once a solution has been best at three
+// iteration ends in a row.
+static int solution_check(MOVE move, int depth) {
+    if (shell.engine_state != ENGINE_TESTING) return 0;
     if (solution_found) solution_streak++;
     solution_found = is_solution(move);
     solution_depth = depth;
@@ -156,7 +159,9 @@ void cmd_test() {
         solution_streak = 0;
         solution_found = 0;
         build_root_list();
+        root_iteration_check_set(solution_check);
         if (!shell.game_over) search_root();
+        root_iteration_check_set(nullptr);
         if (shell.input_line[0]) {
             keep_input_line();  // the line that stopped the suite is handled next
             break;
@@ -190,66 +195,65 @@ static const BENCH_POSITION bench_positions[] = {
     {"5k2/1p4pP/p7/1p1p4/8/2r3K1/6PP/8 w - -", 14},
 };
 
+// The limits as they were before a measuring run, but for the clocks: a
+// clock command typed while it ran (`time`, `level`) holds.
+static void bench_limits_restore(SEARCH_LIMITS saved) {
+    saved.time_control = search_limits.time_control;
+    search_limits = saved;
+}
+
 uint64_t bench_run(int depth_override) {
     uint64_t total = 0;
     // Tables left by earlier searches would change the tree: start clean so the
     // total is the same in every session.
     clear_search_tables();
-    int saved_post = shell.post, saved_depth = depth_limit, saved_state = shell.engine_state;
+    int saved_post = shell.post, saved_state = shell.engine_state;
+    SEARCH_LIMITS saved_limits = search_limits;
     // A soft limit left by an earlier timed search would let the fixed-depth
     // searches run on past their depth and change the node counts.
-    int saved_soft = soft_limit, saved_hard = hard_limit;
-    soft_limit = hard_limit = 0;
+    search_limits.soft_limit = search_limits.hard_limit = 0;
     shell.post = 0;
     shell.engine_state = ENGINE_THINKING;
-    // A book move would end a search before it counts a node; tables found at
-    // start-up would cut the tree where they are installed and not elsewhere.
-    int saved_book = book_on, saved_tables = egbb_probe_limit;
-    book_on = 0;
+    // Tables found at start-up would cut the tree where they are installed
+    // and not elsewhere.
+    int saved_tables = egbb_probe_limit;
     egbb_probe_limit = 0;
     for (const BENCH_POSITION &p : bench_positions) {
         if (depth_override == 0) print(".");
         std::string fen = std::string(p.fen) + " ";
         set_position(fen.c_str());
         build_root_list();
-        depth_limit = (depth_override ? depth_override : p.depth) * 4;
+        search_limits.depth_limit = (depth_override ? depth_override : p.depth) * 4;
         search_root();
-        total += nodes + qnodes;
+        total += search_stats.nodes + search_stats.qnodes;
         if (shell.input_line[0]) break;
     }
     egbb_probe_limit = saved_tables;
-    book_on = saved_book;
     shell.post = saved_post;
-    depth_limit = saved_depth;
-    soft_limit = saved_soft;
-    hard_limit = saved_hard;
+    bench_limits_restore(saved_limits);
     shell.engine_state = saved_state;
     return total;
 }
 
 uint64_t bench_position_nodes(int index, int depth) {
-    int saved_post = shell.post, saved_depth = depth_limit, saved_state = shell.engine_state;
-    int saved_soft = soft_limit, saved_hard = hard_limit;
-    soft_limit = hard_limit = 0;
+    int saved_post = shell.post, saved_state = shell.engine_state;
+    SEARCH_LIMITS saved_limits = search_limits;
+    search_limits.soft_limit = search_limits.hard_limit = 0;
     shell.post = 0;
     shell.engine_state = ENGINE_THINKING;
     clear_search_tables();
     std::string fen = std::string(bench_positions[index].fen) + " ";
     set_position(fen.c_str());
     build_root_list();
-    depth_limit = depth * 4;
-    int saved_book = book_on, saved_tables = egbb_probe_limit;
-    book_on = 0;
+    search_limits.depth_limit = depth * 4;
+    int saved_tables = egbb_probe_limit;
     egbb_probe_limit = 0;
     search_root();
     egbb_probe_limit = saved_tables;
-    book_on = saved_book;
     shell.post = saved_post;
-    depth_limit = saved_depth;
-    soft_limit = saved_soft;
-    hard_limit = saved_hard;
+    bench_limits_restore(saved_limits);
     shell.engine_state = saved_state;
-    return nodes + qnodes;
+    return search_stats.nodes + search_stats.qnodes;
 }
 
 uint64_t bench_nodes = 0, bench_nps = 0;

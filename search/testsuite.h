@@ -6,10 +6,6 @@
 
 #include "board/board.h"
 
-// Called after every completed iteration of a test-suite search: 1 ends the
-// search once a solution has been best at three iteration ends in a row.
-int solution_check(MOVE move, int depth);
-
 // Runs the benchmark positions to the given depth (0: each row's own depth)
 // and returns the node total; the `bench` command prints its figures.
 uint64_t bench_run(int depth_override);

@@ -16,15 +16,10 @@
 #include "search/root.h"
 #include "search/search.h"
 
-TIME_CONTROL time_control;
-int depth_limit = 0;
-uint64_t node_limit = 0;
-int soft_limit = 0, hard_limit = 0;
-uint64_t node_ceiling = 0;
-int move_overhead = 0;
+SEARCH_LIMITS search_limits;
 
 void set_time_control(int moves, int base, int increment) {
-    TIME_CONTROL &tc = time_control;
+    TIME_CONTROL &tc = search_limits.time_control;
     tc.tc_moves = moves;
     tc.tc_base = base;
     if (moves == 0 && base == 0) {
@@ -41,9 +36,10 @@ void set_time_control(int moves, int base, int increment) {
 }
 
 void time_reset_clocks() {
-    time_control.time_left[0] = time_control.time_left[1] = time_control.tc_base;
-    time_control.clock_stamp = 0;
-    time_control.clock_side = NO_SIDE;
+    TIME_CONTROL &tc = search_limits.time_control;
+    tc.time_left[0] = tc.time_left[1] = tc.tc_base;
+    tc.clock_stamp = 0;
+    tc.clock_side = NO_SIDE;
 }
 
 static int clamp_ms(long long v) {
@@ -53,7 +49,7 @@ static int clamp_ms(long long v) {
 }
 
 void account_clocks() {
-    TIME_CONTROL &tc = time_control;
+    TIME_CONTROL &tc = search_limits.time_control;
     int now = clock_ms();
     if (tc.clock_side != NO_SIDE && board.side_to_move != tc.clock_side) {
         int &mover = board.side_to_move == shell.engine_side ? tc.time_left[1] : tc.time_left[0];
@@ -75,11 +71,12 @@ void account_clocks() {
 }
 
 void allocate_time() {
-    const TIME_CONTROL &tc = time_control;
-    if (tc.tc_fixed || depth_limit || node_limit) return;
+    SEARCH_LIMITS &lim = search_limits;
+    const TIME_CONTROL &tc = lim.time_control;
+    if (tc.tc_fixed || lim.depth_limit || lim.node_limit) return;
     // In 64 bits: a level of 10^9 moves has 2 * 10^9 plies, and four times a
     // huge increment passes the int range.
-    long long t = tc.time_left[0] - move_overhead;
+    long long t = tc.time_left[0] - lim.move_overhead;
     long long p;
     if (tc.tc_increment != 0) {
         p = t / 32 + tc.tc_increment / 2;
@@ -91,17 +88,19 @@ void allocate_time() {
     }
     // The time row may lengthen the soft limit (it pairs with a rule that
     // starts no iteration late, which ends most moves before that limit).
-    long long q = time_rule[1] > 0 && time_rule[1] != 100 ? p * time_rule[1] / 100 : p;
-    soft_limit = clamp_ms(t / 8 < q ? t / 8 : q);
-    hard_limit = clamp_ms(t / 2 < 4 * p ? t / 2 : 4 * p);
+    long long q = time_rule.soft_percent > 0 && time_rule.soft_percent != 100 ? p * time_rule.soft_percent / 100 : p;
+    lim.soft_limit = clamp_ms(t / 8 < q ? t / 8 : q);
+    lim.hard_limit = clamp_ms(t / 2 < 4 * p ? t / 2 : 4 * p);
     if (shell.mode != MODE_UCI && shell.mode != MODE_ANALYZE && shell.mode != MODE_XBOARD_ANALYZE)
-        print("Time: (us=%T them=%T) soft=%T hard=%T\n", tc.time_left[0], tc.time_left[1], soft_limit, hard_limit);
+        print("Time: (us=%T them=%T) soft=%T hard=%T\n", tc.time_left[0], tc.time_left[1], lim.soft_limit,
+              lim.hard_limit);
 }
 
 // A fixed time per move, less what is kept back for the way to the GUI.
 static int fixed_time_limit() {
-    if (move_overhead == 0) return time_control.tc_fixed;
-    int t = time_control.tc_fixed - move_overhead;
+    const SEARCH_LIMITS &lim = search_limits;
+    if (lim.move_overhead == 0) return lim.time_control.tc_fixed;
+    int t = lim.time_control.tc_fixed - lim.move_overhead;
     return t > 0 ? t : 1;
 }
 
@@ -183,46 +182,50 @@ static long long stretched_soft_limit() {
     if (g < 0) g = 0;
     g += score_change_factor(d);
     if (g > 16) g = 16;
-    return soft_limit + ((long long)soft_limit * g) / 4;
+    return search_limits.soft_limit + ((long long)search_limits.soft_limit * g) / 4;
 }
 
 int stop_test() {
+    const SEARCH_LIMITS &lim = search_limits;
     if (input_stops_search()) return 1;
     int elapsed = clock_ms() - search_start;
-    const TIME_CONTROL &tc = time_control;
-    uint64_t searched = nodes + qnodes;
-    if (node_ceiling != 0 && searched > node_ceiling) return 1;
+    const TIME_CONTROL &tc = lim.time_control;
+    uint64_t searched = search_stats.nodes + search_stats.qnodes;
+    if (lim.node_ceiling != 0 && searched > lim.node_ceiling) return 1;
     // The hard limits hold at any depth: a first iteration can take far longer
     // than the time there is (a board full of queens). Without a finished root
     // move the first legal one is the answer. But a clock too small or too bad
     // to read (go wtime -1000) still gets its first iteration, up to a floor:
     // a move is never sent unsearched when a few milliseconds would find one.
     if (shell.engine_state == ENGINE_THINKING || shell.engine_state == ENGINE_TESTING) {
-        if (node_limit != 0 && searched > node_limit) return 1;
+        if (lim.node_limit != 0 && searched > lim.node_limit) return 1;
         int floor_passed = iteration_depth > 4 || elapsed >= FIRST_ITERATION_FLOOR_MS;
         if (floor_passed && tc.tc_fixed != 0 && elapsed > fixed_time_limit()) return 1;
-        if (floor_passed && depth_limit == 0 && node_limit == 0 && tc.tc_fixed == 0 && elapsed > hard_limit) return 1;
+        if (floor_passed && lim.depth_limit == 0 && lim.node_limit == 0 && tc.tc_fixed == 0 && elapsed > lim.hard_limit)
+            return 1;
     }
-    if (elapsed < soft_limit) return 0;
+    if (elapsed < lim.soft_limit) return 0;
     if (iteration_depth <= 4) return 0;
     if (shell.engine_state != ENGINE_THINKING && shell.engine_state != ENGINE_TESTING) return 0;
-    if (depth_limit != 0) {
-        if (iteration_depth > depth_limit) return 1;
-    } else if (node_limit == 0 && tc.tc_fixed == 0) {
-        if (elapsed > hard_limit) return 1;
+    if (lim.depth_limit != 0) {
+        if (iteration_depth > lim.depth_limit) return 1;
+    } else if (lim.node_limit == 0 && tc.tc_fixed == 0) {
+        if (elapsed > lim.hard_limit) return 1;
         if (iteration_depth <= 12) return 0;
         return elapsed >= stretched_soft_limit() ? 1 : 0;
     }
-    if (node_limit != 0 && nodes + qnodes > node_limit) return 1;
+    if (lim.node_limit != 0 && search_stats.nodes + search_stats.qnodes > lim.node_limit) return 1;
     if (tc.tc_fixed != 0 && elapsed > fixed_time_limit()) return 1;
     return 0;
 }
 
 int next_iteration_has_time() {
-    if (!time_rule[0] || shell.engine_state != ENGINE_THINKING || depth_limit || node_limit || time_control.tc_fixed)
+    const SEARCH_LIMITS &lim = search_limits;
+    if (!time_rule.iteration_percent || shell.engine_state != ENGINE_THINKING || lim.depth_limit || lim.node_limit ||
+        lim.time_control.tc_fixed)
         return 1;
     if (iteration_depth <= 12) return 1;  // the soft limit never stops the first three iterations either
-    return clock_ms() - search_start < stretched_soft_limit() * time_rule[0] / 100;
+    return clock_ms() - search_start < stretched_soft_limit() * time_rule.iteration_percent / 100;
 }
 
 void cmd_level() {
@@ -258,7 +261,7 @@ void cmd_sd() {
         print("tellusererror Depth must be between 1 and 63.\n");
         return;
     }
-    depth_limit = (int)depth * 4;
+    search_limits.depth_limit = (int)depth * 4;
 }
 
 void cmd_time() {
@@ -266,8 +269,8 @@ void cmd_time() {
         print("Usage: time time_in_centiseconds\n");
         return;
     }
-    time_control.time_left[0] = clamp_ms(read_number(tokens[1]) * 10LL);
-    time_control.clock_stamp = clock_ms();
+    search_limits.time_control.time_left[0] = clamp_ms(read_number(tokens[1]) * 10LL);
+    search_limits.time_control.clock_stamp = clock_ms();
 }
 
 void cmd_otim() {
@@ -275,6 +278,6 @@ void cmd_otim() {
         print("Usage: otim time_in_centiseconds\n");
         return;
     }
-    time_control.time_left[1] = clamp_ms(read_number(tokens[1]) * 10LL);
-    time_control.clock_stamp = clock_ms();
+    search_limits.time_control.time_left[1] = clamp_ms(read_number(tokens[1]) * 10LL);
+    search_limits.time_control.clock_stamp = clock_ms();
 }

@@ -19,20 +19,29 @@ struct TIME_CONTROL {
     int clock_side;     // side to move at the last account_clocks; 6 = none
 };
 
-extern TIME_CONTROL time_control;
-extern int depth_limit;    // quarter plies; 0 = none
-extern uint64_t node_limit;  // 0 = none
-extern int soft_limit, hard_limit;
+// What bounds a search, one record that every way of starting one fills: the
+// console and xboard commands (`level`, `st`, `sd`, `time`, `otim`), UCI `go`,
+// the test suite and bench. The clocks of time_control run on between
+// searches; soft_limit and hard_limit are derived from them when a search
+// starts (allocate_time) and kept when it skips the computation.
+struct SEARCH_LIMITS {
+    TIME_CONTROL time_control;
+    int depth_limit;      // quarter plies; 0 = none
+    uint64_t node_limit;  // 0 = none
+    int soft_limit;       // elapsed ms
+    int hard_limit;       // elapsed ms
+    // Bounds every search, whatever the commands have set; 0 = none. Only the
+    // fuzzer sets it, so that no input can make a run search for long.
+    uint64_t node_ceiling;
+    // Milliseconds kept back from every move's time for the way to the GUI and
+    // back; 0 unless an option sets it.
+    int move_overhead;
+};
+extern SEARCH_LIMITS search_limits;
+
 // Milliseconds a first iteration may take past a time limit smaller than
 // this: enough for depth 1 of any game position, far below any real clock.
 enum { FIRST_ITERATION_FLOOR_MS = 50 };
-// Bounds every search, whatever the commands have set; 0 = none. Only the
-// fuzzer sets it, so that no input can make a run search for long.
-extern uint64_t node_ceiling;
-
-// Milliseconds kept back from every move's time for the way to the GUI and
-// back; 0 unless an option sets it.
-extern int move_overhead;
 
 void set_time_control(int moves, int base, int increment);
 void account_clocks();

@@ -1,6 +1,8 @@
 // The five command tables. The order of rows matters: rows are entered into the
 // command hash in this order, and colliding names take the next free slot.
 // A row whose handler is nullptr is not entered.
+#include "book/build.h"
+#include "book/choice.h"
 #include "shell/commands.h"
 
 #include "board/notation.h"
@@ -11,7 +13,6 @@
 #include "pgn/find.h"
 #include "pgn/game.h"
 #include "pgn/pgn.h"
-#include "search/book.h"
 #include "search/hash.h"
 #include "search/testsuite.h"
 #include "search/timectl.h"
@@ -27,7 +28,7 @@
 // handler.
 static const COMMAND console_table[] = {
     {"analyze", "enter analysis mode", 1, cmd_analyze},
-    {"bench", "benchmark chess search speed", 1, cmd_bench},
+    {"bench", "benchmark chess search speed", 1, cmd_bench_without_book},
     {"book", "show or set the book settings: on, off, best, weighted, depth, seed", 0, cmd_book},
     {"bookc", "create a book from a pgn file", 1, cmd_bookc},
     {"bookl", "load an opening book (VEK or Polyglot format)", 0, cmd_bookl},

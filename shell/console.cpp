@@ -16,9 +16,10 @@
 #include "board/makemove.h"
 #include "board/movegen.h"
 #include "pgn/game.h"
-#include "search/book.h"
 #include "search/hash.h"
 #include "search/root.h"
+#include "search/testsuite.h"
+#include "book/choice.h"
 #include "shell/commands.h"
 #include "shell/shell.h"
 
@@ -83,6 +84,15 @@ void cmd_new() {
     game_forget();
     clear_search_tables();
     book_misses = 0;  // a new game asks the book again, wherever it starts
+}
+
+// The benchmark searches with the book switched off, as a `book` typed
+// while it runs shows, and switched back as it was afterwards.
+void cmd_bench_without_book() {
+    int saved_book = book_on;
+    book_on = 0;
+    cmd_bench();
+    book_on = saved_book;
 }
 
 void cmd_undo() {

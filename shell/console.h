@@ -11,3 +11,4 @@ void cmd_setboard();
 void cmd_setfen();
 void cmd_omin();
 void cmd_quit();
+void cmd_bench_without_book();  // the console's `bench`

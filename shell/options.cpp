@@ -19,9 +19,9 @@
 #include "syzygy/egbb.h"
 #include "eval/network.h"
 #include "eval/params.h"
-#include "search/book.h"
 #include "search/hash.h"
 #include "search/timectl.h"
+#include "book/choice.h"
 #include "shell/shell.h"
 
 static EVAL_PARAM *builtin_params = nullptr;
@@ -268,7 +268,7 @@ void cmd_log() {
 
 static void apply_threads(const char *) {}  // one thread is all there is
 
-static void apply_move_overhead(const char *value) { move_overhead = atoi(value); }
+static void apply_move_overhead(const char *value) { search_limits.move_overhead = atoi(value); }
 
 // What a table load found, in the protocol's form. To xboard it is a
 // comment line even when the folders held no tables: XBoard sends its

@@ -21,6 +21,7 @@
 #include "search/root.h"
 #include "search/search.h"
 #include "search/timectl.h"
+#include "book/choice.h"
 #include "shell/commands.h"
 #include "shell/options.h"
 #include "shell/uci.h"
@@ -287,6 +288,19 @@ static void play_typed_move() {
 
 static int analysis_mode() { return shell.mode == MODE_ANALYZE || shell.mode == MODE_XBOARD_ANALYZE; }
 
+void shell_search() {
+    search_root_begin();
+    // The book answers a game's timed search only: never a ponder, an
+    // analysis, an infinite search or a test suite, which must search the
+    // position. A book move leaves no score for the next search to compare with.
+    if (shell.engine_state != ENGINE_PONDERING && shell.engine_state != ENGINE_ANALYZING &&
+        shell.engine_state != ENGINE_INFINITE && shell.engine_state != ENGINE_TESTING && book_probe_game()) {
+        last_search_score = LAST_SCORE_NONE;
+        return;
+    }
+    search_root_run();
+}
+
 // Step 5: searches for the side to move and reports (and in the console and
 // xboard modes plays) the move. Returns 1 when the next pass must start at
 // once, without reading input.
@@ -298,7 +312,7 @@ static int think() {
     // Searched without moves, the refused position answers "bestmove (none)"
     // when the search ends (for go infinite, at stop).
     if (shell.mode != MODE_CONSOLE && shell.mode != MODE_ANALYZE && position_refused) root_count = 0;
-    search_root();
+    shell_search();
     shell.engine_state = ENGINE_IDLE;
     MOVE move = pv[0][0] & MOVE_MASK;
     MOVE reply = pv[0][1] & MOVE_MASK;

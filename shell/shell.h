@@ -21,6 +21,10 @@ int read_line();  // 1: a line is in input_line; ends the program at the end of 
 void engine_init_tables();  // tables, keys and the command hash, without any output
 void shell_init();
 void main_loop();
+// The search of the move the engine is to play or report: a game's timed
+// search asks the book first, and a book move stands in pv[0][0] with no
+// search behind it; every other search goes to the root at once.
+void shell_search();
 int command_hash_slot(const char *name);
 // The command file whose lines are being read (VEK.ini, a `source` file), or
 // nullptr while input comes from standard input.

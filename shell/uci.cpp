@@ -134,17 +134,21 @@ static int clock_number(int *i, long long low, long long *value) {
     return 1;
 }
 
+// The limits of the coming search are those its words give, from none: they
+// are filled in a record of their own that then takes the old one's place
+// (the move overhead and the node ceiling are not go's and stay).
 void cmd_go_uci() {
-    TIME_CONTROL &tc = time_control;
+    SEARCH_LIMITS lim = search_limits;
+    TIME_CONTROL &tc = lim.time_control;
     shell.engine_side = board.side_to_move;
     tc.tc_moves = tc.tc_base = tc.tc_increment = tc.tc_fixed = 0;
     tc.time_left[0] = tc.time_left[1] = 0;
     tc.clock_stamp = 0;
     tc.clock_side = NO_SIDE;
-    depth_limit = 0;
-    node_limit = 0;
+    lim.depth_limit = 0;
+    lim.node_limit = 0;
     // Limits of an earlier timed search must not hold back a depth or node search.
-    soft_limit = hard_limit = 0;
+    lim.soft_limit = lim.hard_limit = 0;
     int white = board.side_to_move == WHITE;
     for (int i = 1; i < token_count; i++) {
         const char *w = tokens[i];
@@ -168,10 +172,10 @@ void cmd_go_uci() {
             tc.tc_fixed = (int)v;
         } else if (strcmp(w, "depth") == 0) {
             if (!next_number(&i, &v)) break;
-            if (v > 0) depth_limit = (int)(v > 128 ? 128 : v) * 4;
+            if (v > 0) lim.depth_limit = (int)(v > 128 ? 128 : v) * 4;
         } else if (strcmp(w, "nodes") == 0) {
             if (!next_number(&i, &v)) break;
-            if (v > 0) node_limit = (uint64_t)v;
+            if (v > 0) lim.node_limit = (uint64_t)v;
         } else if (strcmp(w, "infinite") == 0 || strcmp(w, "ponder") == 0) {
             shell.engine_state = ENGINE_INFINITE;
         } else if (strcmp(w, "moves") == 0) {
@@ -179,4 +183,5 @@ void cmd_go_uci() {
             break;
         }
     }
+    search_limits = lim;
 }

@@ -14,7 +14,7 @@
 #include "board/notation.h"
 #include "search/root.h"
 #include "search/search.h"
-#include "search/book.h"
+#include "book/choice.h"
 #include "shell/console.h"
 #include "shell/options.h"
 #include "shell/shell.h"
@@ -169,8 +169,8 @@ void cmd_exit_analysis() {
 void cmd_status() {
     int elapsed = shell.engine_state != ENGINE_IDLE ? clock_ms() - search_start : last_search_elapsed;
     int current = root_next > 0 ? root_next - 1 : 0;
-    print("stat01: %i %L 0 %i %i %s\n", elapsed / 10, nodes + qnodes, root_count - current, root_count,
-          root_move_name);
+    print("stat01: %i %L 0 %i %i %s\n", elapsed / 10, search_stats.nodes + search_stats.qnodes, root_count - current,
+          root_count, root_move_name);
 }
 
 // Thinks on the opponent's time: plays the expected reply and searches the

@@ -11,7 +11,8 @@ set(VEK_FLOORS
   syzygy   # the endgame-table client and the table library's interface
   eval     # evaluation, pawn structure, king safety, parameters
   pgn      # PGN reader, game database, writer
-  search   # hash tables, ordering, search, time, book, test suites, tune
+  search   # hash tables, ordering, search, time, test suites, tune
+  book     # opening books: the choice of a move, bookc, VEK's and Polyglot's formats
   shell    # main loop, command tables and dispatch, console, xboard, UCI
 )
 

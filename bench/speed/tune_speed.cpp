@@ -114,7 +114,7 @@ int main(int argc, char **argv) {
         }
         double seconds = seconds_since(start);
         uint64_t examined = positions[WHITE] + positions[BLACK];
-        uint64_t searched = nodes + qnodes;
+        uint64_t searched = search_stats.nodes + search_stats.qnodes;
         printf("iteration %d: error=%u time=%.3fs positions=%llu (white wins %llu, black wins %llu) nodes=%llu "
                "nodes/position=%.0f us/position=%.1f searches=%.1f%% of the time\n",
                i, score, seconds, (unsigned long long)examined, (unsigned long long)positions[WHITE],

@@ -10,7 +10,8 @@
 
 #include "board/board.h"
 #include "board/makemove.h"
-#include "search/book.h"
+#include "book/choice.h"
+#include "book/vek.h"
 #include "search/root.h"
 #include "shell/shell.h"
 #include "transcript.h"

@@ -15,7 +15,9 @@
 
 #include "board/board.h"
 #include "board/makemove.h"
-#include "search/book.h"
+#include "book/build.h"
+#include "book/choice.h"
+#include "book/vek.h"
 #include "search/search.h"
 #include "search/timectl.h"
 #include "shell/shell.h"
@@ -199,12 +201,12 @@ TEST_F(BookBuild, TheGameIsPutBack) {
     ASSERT_TRUE(make_move(mv("d2d4")));
     uint64_t key = board.hashkey;
     shell.engine_side = WHITE;
-    int clock = time_control.time_left[0] = 12345;
+    int clock = search_limits.time_control.time_left[0] = 12345;
     build(games(2, "1. e4 e5 2. Nf3", "1-0"), "1 10 -1");
     EXPECT_EQ(board.hashkey, key);
     EXPECT_EQ(game_moves_made(), 1);
     EXPECT_EQ(shell.engine_side, WHITE);
-    EXPECT_EQ(time_control.time_left[0], clock);
+    EXPECT_EQ(search_limits.time_control.time_left[0], clock);
     time_reset_clocks();
     EXPECT_EQ(run("bookp"), "");
 }

@@ -14,7 +14,8 @@
 #include "board/board.h"
 #include "board/makemove.h"
 #include "board/notation.h"
-#include "search/book.h"
+#include "book/choice.h"
+#include "book/vek.h"
 #include "search/root.h"
 #include "search/search.h"
 #include "search/testsuite.h"
@@ -175,12 +176,12 @@ TEST_F(Book, BookpWithoutBookMovesPrintsNothingAndChangesNothing) {
 // The book answers timed searches only, and never while the benchmark runs.
 TEST_F(Book, SearchAsksTheBookOnlyWhenItMay) {
     open_book(record_bytes(child_key(mv("e2e4")), 3, 0, 0));
-    int saved_post = shell.post, saved_depth = depth_limit, saved_interval = shell.stop_interval;
-    int saved_soft = soft_limit, saved_hard = hard_limit;
+    const SEARCH_LIMITS saved_limits = search_limits;
+    int saved_post = shell.post, saved_interval = shell.stop_interval;
     shell.post = 0;
     shell.stop_interval = 1 << 30;
     shell.input_line[0] = 0;
-    depth_limit = 2 * 4;
+    search_limits.depth_limit = 2 * 4;
     struct CASE {
         int state, on;
         int from_book;
@@ -194,18 +195,18 @@ TEST_F(Book, SearchAsksTheBookOnlyWhenItMay) {
         build_root_list();
         shell.engine_state = t.state;
         book_on = t.on;
-        soft_limit = hard_limit = 0;
+        search_limits.soft_limit = search_limits.hard_limit = 0;
         testing::internal::CaptureStdout();
         // Searches without a time limit end only on input: a waiting line
         // stops them before their first node.
         int endless = t.state == ENGINE_PONDERING || t.state == ENGINE_ANALYZING || t.state == ENGINE_INFINITE;
         if (endless) strcpy(shell.input_line, "stop");
-        search_root();
+        shell_search();
         std::string out = testing::internal::GetCapturedStdout();
         shell.input_line[0] = 0;
         if (t.from_book) {
             EXPECT_EQ((pv[0][0] & MOVE_MASK), mv("e2e4")) << t.state;
-            EXPECT_EQ(nodes + qnodes, 0u) << t.state;
+            EXPECT_EQ(search_stats.nodes + search_stats.qnodes, 0u) << t.state;
             EXPECT_EQ(pv[0][1], 0u);
             EXPECT_NE(out.find("games=3"), std::string::npos) << t.state;
         } else {
@@ -213,10 +214,20 @@ TEST_F(Book, SearchAsksTheBookOnlyWhenItMay) {
             if (endless) {
                 EXPECT_EQ(pv[0][0], 0u) << t.state;
             } else {
-                EXPECT_GT(nodes + qnodes, 0u) << t.on;
+                EXPECT_GT(search_stats.nodes + search_stats.qnodes, 0u) << t.on;
             }
         }
     }
+    // The root search itself never asks the book: only the shell does.
+    set_position(START_FEN);
+    build_root_list();
+    shell.engine_state = ENGINE_THINKING;
+    book_on = 1;
+    search_limits.soft_limit = search_limits.hard_limit = 0;
+    testing::internal::CaptureStdout();
+    search_root();
+    EXPECT_EQ(testing::internal::GetCapturedStdout().find("games="), std::string::npos);
+    EXPECT_GT(search_stats.nodes + search_stats.qnodes, 0u);
     // The benchmark searches with the book open, then leaves it on.
     book_on = 1;
     uint64_t with_book = bench_position_nodes(0, 3);
@@ -226,10 +237,8 @@ TEST_F(Book, SearchAsksTheBookOnlyWhenItMay) {
     EXPECT_EQ(bench_position_nodes(0, 3), with_book);
     EXPECT_GT(with_book, 0u);
     shell.post = saved_post;
-    depth_limit = saved_depth;
+    search_limits = saved_limits;
     shell.stop_interval = saved_interval;
-    soft_limit = saved_soft;
-    hard_limit = saved_hard;
     shell.engine_state = ENGINE_IDLE;
 }
 
@@ -370,18 +379,18 @@ TEST_F(Book, SearchAfterABookMoveStopsAtItsSoftLimit) {
     shell.engine_state = ENGINE_THINKING;
     last_search_score = 120;
     testing::internal::CaptureStdout();
-    search_root();
+    shell_search();
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(pv[0][0], mv("e2e4"));
     EXPECT_EQ(last_search_score, (int)LAST_SCORE_NONE);
 
-    int saved[] = {depth_limit, soft_limit, hard_limit, time_control.tc_fixed, search_start, iteration_depth};
-    uint64_t saved_nodes = node_limit;
-    depth_limit = 0;
-    node_limit = 0;
-    time_control.tc_fixed = 0;
-    soft_limit = 1000;
-    hard_limit = 100000;
+    const SEARCH_LIMITS saved_limits = search_limits;
+    int saved_start = search_start, saved_iteration = iteration_depth;
+    search_limits.depth_limit = 0;
+    search_limits.node_limit = 0;
+    search_limits.time_control.tc_fixed = 0;
+    search_limits.soft_limit = 1000;
+    search_limits.hard_limit = 100000;
     iteration_depth = 16;
     iteration_scores[4] = 40;
     iteration_changes[4] = 1;
@@ -396,13 +405,9 @@ TEST_F(Book, SearchAfterABookMoveStopsAtItsSoftLimit) {
         search_start = clock_ms() - 1100;
         EXPECT_EQ(stop_test(), t.stop) << t.last_score;
     }
-    depth_limit = saved[0];
-    soft_limit = saved[1];
-    hard_limit = saved[2];
-    time_control.tc_fixed = saved[3];
-    search_start = saved[4];
-    iteration_depth = saved[5];
-    node_limit = saved_nodes;
+    search_limits = saved_limits;
+    search_start = saved_start;
+    iteration_depth = saved_iteration;
     last_search_score = 0;
     shell.post = saved_post;
 }

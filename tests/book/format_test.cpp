@@ -6,6 +6,8 @@
 #include <cstring>
 #include <string>
 
+#include "book/build.h"
+#include "book/vek.h"
 #include "book_fixture.h"
 
 TEST_F(Book, RecordBytesAreLittleEndianWhateverTheMachine) {

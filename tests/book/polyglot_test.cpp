@@ -17,8 +17,9 @@
 #include "board/board.h"
 #include "board/makemove.h"
 #include "board/notation.h"
-#include "search/book.h"
-#include "search/polyglot.h"
+#include "book/build.h"
+#include "book/choice.h"
+#include "book/polyglot.h"
 #include "search/root.h"
 #include "search/timectl.h"
 #include "shell/shell.h"
@@ -136,7 +137,7 @@ TEST(PolyglotKey, TableIsTheOneInThePolyglotBinary) {
     std::string command = std::string(VEK_SOURCE_DIR) + "/tools/polyglot-randoms.sh /usr/games/polyglot " + dir +
                           "/random.cpp >/dev/null";
     ASSERT_EQ(system(command.c_str()), 0);
-    EXPECT_EQ(read_file(dir + "/random.cpp"), read_file(std::string(VEK_SOURCE_DIR) + "/search/polyglot_random.cpp"));
+    EXPECT_EQ(read_file(dir + "/random.cpp"), read_file(std::string(VEK_SOURCE_DIR) + "/book/polyglot_random.cpp"));
 }
 
 TEST(PolyglotMoves, CastlingIsTheKingTakingItsRook) {

@@ -64,17 +64,17 @@ static std::vector<VALUE> walk_values() {
 }
 
 TEST_F(EvalKingRows, DefaultsKeepTheDesignInBothInstances) {
-    EXPECT_FALSE(eval_rows_beyond_design);
+    EXPECT_FALSE(eval_derived.rows_beyond_design);
     std::vector<VALUE> design = walk_values();
     // Other attack units alone change nothing, not even the instance.
     king_attack_units[0] = 9;
     eval_params_changed();
-    EXPECT_FALSE(eval_rows_beyond_design);
+    EXPECT_FALSE(eval_derived.rows_beyond_design);
     // A cell no position reads (no pawn stands on its first rank) switches to
     // the second instance, which must then give the design's values.
     passer_kings[0][0] = 50;
     eval_params_changed();
-    EXPECT_TRUE(eval_rows_beyond_design);
+    EXPECT_TRUE(eval_derived.rows_beyond_design);
     std::vector<VALUE> second = walk_values();
     ASSERT_GT(design.size(), 1000u);
     EXPECT_EQ(design, second);

@@ -52,6 +52,46 @@ TEST_F(EvalParams, TableShape) {
     EXPECT_EQ(king_attack_weight_of(2), 1);
 }
 
+// The search reads its rows' cells by name: `evalparam` with the cells 1, 2,
+// 3, ... must land in the named fields in row order, and the row must point
+// at its record.
+TEST_F(EvalParams, SearchRowsCellsByName) {
+    struct ROW {
+        int n;
+        const int16_t *record;
+        std::vector<const int16_t *> cells;
+    } rows[] = {
+        {25, &search_reduction.on,
+         {&search_reduction.on, &search_reduction.min_depth, &search_reduction.first_move, &search_reduction.base,
+          &search_reduction.scale, &search_reduction.pv_less, &search_reduction.ordered_less,
+          &search_reduction.history_less}},
+        {26, &null_move_rule.on, {&null_move_rule.on, &null_move_rule.plies, &null_move_rule.depth_step,
+                                   &null_move_rule.unused}},
+        {27, &aspiration.window, {&aspiration.window, &aspiration.from_iteration, &aspiration.widening}},
+        {28, &reverse_futility.max_depth, {&reverse_futility.max_depth, &reverse_futility.margin}},
+        {29, &late_move_pruning.max_depth,
+         {&late_move_pruning.max_depth, &late_move_pruning.base_count, &late_move_pruning.depth_count}},
+        {30, &see_pruning.max_depth, {&see_pruning.max_depth, &see_pruning.quiet_margin, &see_pruning.capture_margin}},
+        {32, &iid_rule.min_depth, {&iid_rule.min_depth, &iid_rule.at_cut_nodes}},
+        {EVAL_PARAM_TIME_RULE, &time_rule.iteration_percent, {&time_rule.iteration_percent, &time_rule.soft_percent}},
+        {EVAL_PARAM_IMPROVING, &improving_rule.futility_plies,
+         {&improving_rule.futility_plies, &improving_rule.reduction_more, &improving_rule.pruning_percent}},
+        {EVAL_PARAM_HISTORY_RULE, &history_rule.order,
+         {&history_rule.order, &history_rule.reduction_per, &history_rule.prune_margin, &history_rule.prune_depth}},
+        {EVAL_PARAM_NULL_MOVE_EVAL, &null_move_eval.step, {&null_move_eval.step, &null_move_eval.max_plies}},
+        {EVAL_PARAM_REPETITION_RULE, &repetition_rule.tree_draw,
+         {&repetition_rule.tree_draw, &repetition_rule.pv_no_cutoff, &repetition_rule.move_only}},
+    };
+    for (const ROW &r : rows) {
+        EXPECT_EQ(eval_params[r.n].values, r.record) << r.n;
+        ASSERT_EQ(eval_params[r.n].size1, (int)r.cells.size()) << r.n;
+        std::string line = "evalparam " + std::to_string(r.n);
+        for (size_t i = 0; i < r.cells.size(); i++) line += " " + std::to_string(i + 1);
+        EXPECT_EQ(run_command(line.c_str()), "") << line;
+        for (size_t i = 0; i < r.cells.size(); i++) EXPECT_EQ(*r.cells[i], (int16_t)(i + 1)) << r.n << " cell " << i;
+    }
+}
+
 TEST_F(EvalParams, CommandMessagesAndCounts) {
     const std::string past_end = "evalparam " + std::to_string(EVAL_PARAM_ROWS) + " 1";
     const std::string history_malus_line = "evalparam " + std::to_string(EVAL_PARAM_HISTORY_MALUS) + " 50";

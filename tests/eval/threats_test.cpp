@@ -98,19 +98,19 @@ static std::string counts_text(const int counts[THREAT_TERMS]) {
 }
 
 TEST_F(EvalThreats, AllZeroKeepsTheInstanceAndTheValues) {
-    EXPECT_FALSE(eval_threats_on);
-    EXPECT_FALSE(eval_rows_beyond_design);
+    EXPECT_FALSE(eval_derived.threats_on);
+    EXPECT_FALSE(eval_derived.rows_beyond_design);
     const char *fen = "r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10";
     set_position(fen);
     VALUE design = evaluate();
     threats[1][THREAT_PAWN_PUSH][1] = 5;
     eval_params_changed();
-    EXPECT_TRUE(eval_threats_on);
-    EXPECT_TRUE(eval_rows_beyond_design);
+    EXPECT_TRUE(eval_derived.threats_on);
+    EXPECT_TRUE(eval_derived.rows_beyond_design);
     threats[1][THREAT_PAWN_PUSH][1] = 0;
     eval_params_changed();
-    EXPECT_FALSE(eval_threats_on);
-    EXPECT_FALSE(eval_rows_beyond_design);
+    EXPECT_FALSE(eval_derived.threats_on);
+    EXPECT_FALSE(eval_derived.rows_beyond_design);
     set_position(fen);
     EXPECT_EQ(evaluate(), design);
 }

@@ -1,7 +1,7 @@
 // Fuzz target: lines through the real main loop in every mode. The first byte
 // picks the mode the session starts in; the rest is split into lines and fed
 // on standard input (a pipe), so that lines also reach the stop test while a
-// search runs. Every search is bounded by node_ceiling.
+// search runs. Every search is bounded by search_limits.node_ceiling.
 //
 // Lines that would leave the process or touch files are dropped before they
 // are sent: shell escapes, command files, suites, books, PGN files, and work
@@ -108,13 +108,13 @@ static void reset_engine() {
     install_commands();
     notation = NOTATION_SAN;
     set_time_control(0, 300000, 0);
-    depth_limit = 0;
-    node_limit = 0;
-    soft_limit = hard_limit = 0;
+    search_limits.depth_limit = 0;
+    search_limits.node_limit = 0;
+    search_limits.soft_limit = search_limits.hard_limit = 0;
     omin = 10000;
     ics_on = 0;
     position_refused = 0;
-    node_ceiling = 3000;
+    search_limits.node_ceiling = 3000;
     eval_param_set_copy(eval_params, default_params);
     if (trans_table.bucket_count != TRANS_DEFAULT_BUCKETS) set_trans_size(TRANS_DEFAULT_BUCKETS);
     set_position(nullptr);

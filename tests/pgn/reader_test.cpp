@@ -11,6 +11,7 @@
 #include "board/makemove.h"
 #include "board/notation.h"
 #include "pgn/pgn.h"
+#include "pgn/tags.h"
 #include "shell/shell.h"
 #include "transcript.h"
 

@@ -102,16 +102,16 @@ TEST_F(HashTable, ProbeHitsMissesAndCutoffs) {
     };
     for (auto &c : cases) {
         clear_search_tables();
-        trans_probes = trans_hits = trans_cutoffs = 0;
+        search_stats.trans_probes = search_stats.trans_hits = search_stats.trans_cutoffs = 0;
         store(0x1234, c.entry_depth, c.type, c.value, m);
         SEARCH_BLOCK sb = node(c.depth, 1, c.alpha, c.beta);
         EXPECT_EQ(hash_probe(&sb, &trans_table), c.want_result) << "type " << c.type << " value " << c.value;
         EXPECT_EQ(sb.alpha, c.want_alpha);
         EXPECT_EQ(sb.beta, c.want_beta);
         EXPECT_EQ(sb.hash_move, m);
-        EXPECT_EQ(trans_probes, 1u);
-        EXPECT_EQ(trans_hits, 1u);
-        EXPECT_EQ(trans_cutoffs, c.want_result == HASH_CUTOFF ? 1u : 0u);
+        EXPECT_EQ(search_stats.trans_probes, 1u);
+        EXPECT_EQ(search_stats.trans_hits, 1u);
+        EXPECT_EQ(search_stats.trans_cutoffs, c.want_result == HASH_CUTOFF ? 1u : 0u);
     }
     board.hashkey = 0x9999;
     SEARCH_BLOCK sb = node(4, 1);
@@ -123,12 +123,12 @@ TEST_F(HashTable, QuiescenceTableHasNoCutoffCounter) {
     board.hashkey = 0x77;
     SEARCH_BLOCK sb = node(2, 3);
     hash_store(&sb, 0, 25, HASH_EXACT, &qsearch_table);
-    trans_cutoffs = qsearch_probes = qsearch_hits = 0;
+    search_stats.trans_cutoffs = search_stats.qsearch_probes = search_stats.qsearch_hits = 0;
     EXPECT_EQ(hash_probe(&sb, &qsearch_table), HASH_CUTOFF);
     EXPECT_EQ(sb.alpha, 25);
-    EXPECT_EQ(qsearch_probes, 1u);
-    EXPECT_EQ(qsearch_hits, 1u);
-    EXPECT_EQ(trans_cutoffs, 0u);
+    EXPECT_EQ(search_stats.qsearch_probes, 1u);
+    EXPECT_EQ(search_stats.qsearch_hits, 1u);
+    EXPECT_EQ(search_stats.trans_cutoffs, 0u);
 }
 
 TEST_F(HashTable, NegativeQuiescenceDepthReadsBackLarge) {
@@ -236,13 +236,13 @@ TEST_F(HashTable, BucketIsTheTrueRemainder) {
 
 TEST_F(HashTable, LookupMoveCountsLikeAProbe) {
     store(board.hashkey = 0x31, 6, HASH_LOWER, 0, make_move_word(12, 28));
-    trans_probes = trans_hits = 0;
+    search_stats.trans_probes = search_stats.trans_hits = 0;
     board.hashkey = 0x31;
     EXPECT_EQ(hash_lookup_move(), make_move_word(12, 28));
     board.hashkey = 0x32;
     EXPECT_EQ(hash_lookup_move(), 0u);
-    EXPECT_EQ(trans_probes, 2u);
-    EXPECT_EQ(trans_hits, 1u);
+    EXPECT_EQ(search_stats.trans_probes, 2u);
+    EXPECT_EQ(search_stats.trans_hits, 1u);
 }
 
 TEST(HashCommand, SizesOfTheFourTables) {

@@ -125,11 +125,11 @@ TEST_F(Picker, ClampedScoreLeavesTheMoveIntact) {
 
 TEST_F(Picker, TablesAndHistoryTerm) {
     set_position(nullptr);
-    killers[1][0] = mv("g1f3");
-    killers[1][1] = mv("b1c3");
-    counter_moves[WHITE][0] = mv("d2d4");  // block 1's previous move counts as 0
-    history[WHITE][mv("e2e4") & 4095] = 50;
-    history_max = 100;
+    order_tables.killers[1][0] = mv("g1f3");
+    order_tables.killers[1][1] = mv("b1c3");
+    order_tables.counter_moves[WHITE][0] = mv("d2d4");  // block 1's previous move counts as 0
+    order_tables.history[WHITE][mv("e2e4") & 4095] = 50;
+    order_tables.history_max = 100;
     std::vector<MOVE> moves = drain(node());
     ASSERT_EQ(moves.size(), 20u);
     EXPECT_EQ(moves[0] & MOVE_MASK, mv("d2d4"));
@@ -168,7 +168,7 @@ TEST_F(Picker, HashAndThreatMovesComeFirstAndOnce) {
     };
     for (auto &c : cases) {
         set_position(nullptr);
-        threat_moves[1] = c.threat[0] ? mv(c.threat) : 0;
+        order_tables.threat_moves[1] = c.threat[0] ? mv(c.threat) : 0;
         std::vector<MOVE> moves = drain(node(STAGE_HASH, c.hash[0] ? mv(c.hash) : 0));
         EXPECT_EQ(moves.size(), 20u) << c.hash << " " << c.threat;
         for (size_t i = 0; i < c.first.size(); i++) {
@@ -178,7 +178,7 @@ TEST_F(Picker, HashAndThreatMovesComeFirstAndOnce) {
         for (size_t i = 0; i < moves.size(); i++)
             for (size_t j = i + 1; j < moves.size(); j++) EXPECT_NE(moves[i] & MOVE_MASK, moves[j] & MOVE_MASK);
     }
-    threat_moves[1] = 0;
+    order_tables.threat_moves[1] = 0;
 }
 
 TEST_F(Picker, EvasionsWhenInCheck) {
@@ -232,42 +232,42 @@ TEST_F(Picker, FailHighAndExactUpdates) {
     sb->depth = 12;
     sb->move = mv("g1f3") | (2000u << ORDER_SHIFT);
     movepick_fail_high(sb);
-    EXPECT_EQ(history[WHITE][mv("g1f3") & 4095], 144u);
-    EXPECT_EQ(history_max, 144u);
-    EXPECT_EQ(killers[1][1], mv("g1f3"));
-    EXPECT_EQ(counter_moves[WHITE][0], mv("g1f3"));
+    EXPECT_EQ(order_tables.history[WHITE][mv("g1f3") & 4095], 144u);
+    EXPECT_EQ(order_tables.history_max, 144u);
+    EXPECT_EQ(order_tables.killers[1][1], mv("g1f3"));
+    EXPECT_EQ(order_tables.counter_moves[WHITE][0], mv("g1f3"));
     // A capture earns history but is no killer.
     set_position("4k3/8/8/3p4/4P3/8/8/4K3 w - - 0 1");
     sb = node();
     sb->depth = 4;
     sb->move = mv("e4d5");
     movepick_fail_high(sb);
-    EXPECT_EQ(history[WHITE][mv("e4d5") & 4095], 16u);
-    EXPECT_EQ(killers[1][1], mv("g1f3"));
+    EXPECT_EQ(order_tables.history[WHITE][mv("e4d5") & 4095], 16u);
+    EXPECT_EQ(order_tables.killers[1][1], mv("g1f3"));
     // An exact node makes its quiet best move killer slot 0, not a capture.
     pv[1][0] = mv("e4d5") | (5200u << ORDER_SHIFT);
     movepick_exact(sb);
-    EXPECT_EQ(killers[1][0], 0u);
+    EXPECT_EQ(order_tables.killers[1][0], 0u);
     pv[1][0] = mv("e4e5") | (2000u << ORDER_SHIFT);
     movepick_exact(sb);
-    EXPECT_EQ(killers[1][0], mv("e4e5"));
+    EXPECT_EQ(order_tables.killers[1][0], mv("e4e5"));
 }
 
 TEST_F(Picker, HistoryRescaledPast65536) {
     set_position(nullptr);
-    history[WHITE][mv("e2e4") & 4095] = 64000;
-    history[BLACK][mv("e7e5") & 4095] = 6463;
-    history_max = 64000;
+    order_tables.history[WHITE][mv("e2e4") & 4095] = 64000;
+    order_tables.history[BLACK][mv("e7e5") & 4095] = 6463;
+    order_tables.history_max = 64000;
     SEARCH_BLOCK *sb = node();
     sb->depth = 40;
     sb->move = mv("e2e4");
     movepick_fail_high(sb);  // 64000 + 1600 passes the limit
-    EXPECT_EQ(history[WHITE][mv("e2e4") & 4095], 65600u >> 6);
-    EXPECT_EQ(history[BLACK][mv("e7e5") & 4095], 6463u >> 6);
-    EXPECT_EQ(history_max, 65600u >> 6);
+    EXPECT_EQ(order_tables.history[WHITE][mv("e2e4") & 4095], 65600u >> 6);
+    EXPECT_EQ(order_tables.history[BLACK][mv("e7e5") & 4095], 6463u >> 6);
+    EXPECT_EQ(order_tables.history_max, 65600u >> 6);
     clear_search_tables();
-    EXPECT_EQ(history_max, 1u);
-    EXPECT_EQ(history[WHITE][mv("e2e4") & 4095], 0u);
+    EXPECT_EQ(order_tables.history_max, 1u);
+    EXPECT_EQ(order_tables.history[WHITE][mv("e2e4") & 4095], 0u);
 }
 
 // A quiet move's exchange value taken from the node's attack sets must be the
@@ -311,10 +311,10 @@ TEST_F(Picker, QuietMalusLowersEarlierQuietMoves) {
     int16_t saved = history_malus;
     history_malus = 50;
     set_position("4k3/8/8/3p4/4P3/8/8/4K3 w - - 0 1");
-    history[WHITE][mv("e1d1") & 4095] = 100;
-    history[WHITE][mv("e1f1") & 4095] = 10;
-    history[WHITE][mv("e4d5") & 4095] = 100;
-    history_max = 100;
+    order_tables.history[WHITE][mv("e1d1") & 4095] = 100;
+    order_tables.history[WHITE][mv("e1f1") & 4095] = 10;
+    order_tables.history[WHITE][mv("e4d5") & 4095] = 100;
+    order_tables.history_max = 100;
     SEARCH_BLOCK *sb = node();
     sb->depth = 8;
     // Hand out moves up to the quiet e4e5: the capture, then the kings' steps by history.
@@ -325,14 +325,14 @@ TEST_F(Picker, QuietMalusLowersEarlierQuietMoves) {
     ASSERT_GE(handed, 3);
     sb->move = m;
     movepick_quiet_malus(sb);  // 8 * 8 * 50% = 32 off each
-    EXPECT_EQ(history[WHITE][mv("e1d1") & 4095], 68u);
-    EXPECT_EQ(history[WHITE][mv("e1f1") & 4095], 0u);
-    EXPECT_EQ(history[WHITE][mv("e4d5") & 4095], 100u);
-    EXPECT_EQ(history[WHITE][mv("e4e5") & 4095], 0u);
+    EXPECT_EQ(order_tables.history[WHITE][mv("e1d1") & 4095], 68u);
+    EXPECT_EQ(order_tables.history[WHITE][mv("e1f1") & 4095], 0u);
+    EXPECT_EQ(order_tables.history[WHITE][mv("e4d5") & 4095], 100u);
+    EXPECT_EQ(order_tables.history[WHITE][mv("e4e5") & 4095], 0u);
     // A capture that cuts takes nothing from anyone.
     sb->move = mv("e4d5");
     movepick_quiet_malus(sb);
-    EXPECT_EQ(history[WHITE][mv("e1d1") & 4095], 68u);
+    EXPECT_EQ(order_tables.history[WHITE][mv("e1d1") & 4095], 68u);
     history_malus = saved;
 }
 
@@ -420,20 +420,20 @@ TEST(See, MatchesAFullRecountOnWalks) {
 TEST_F(Picker, HistoryShareIsTheDivision) {
     MOVE m = mv("e2e4");
     for (uint32_t d = 1; d <= HISTORY_LIMIT; d++) {
-        history_max = d;
+        order_tables.history_max = d;
         for (uint32_t k = 0; k <= 64; k++) {
             uint32_t step = (k * d + 63) / 64;  // the least entry with entry * 64 >= k * d
             for (uint32_t h : {step - 1, step}) {
                 if (h > d) continue;
-                history[WHITE][m & 4095] = h;
+                order_tables.history[WHITE][m & 4095] = h;
                 ASSERT_EQ(history_share(WHITE, m), (int)((uint64_t)h * 64 / d)) << h << " / " << d;
             }
         }
     }
-    history[WHITE][m & 4095] = 50;
-    history_max = 100;
+    order_tables.history[WHITE][m & 4095] = 50;
+    order_tables.history_max = 100;
     EXPECT_EQ(history_share(WHITE, m), 32);
-    history_max = 37;
+    order_tables.history_max = 37;
     EXPECT_EQ(history_share(WHITE, m), 50 * 64 / 37);
 }
 
@@ -445,9 +445,9 @@ TEST_F(Picker, PicksAsAPlainScanOnWalks) {
     uint64_t state = 7;
     exchange_walks([&] {
         for (int i = 0; i < 4096; i++) {
-            history[board.side_to_move][i] = (uint32_t)(walk_random(&state) >> 25);  // 0..63
+            order_tables.history[board.side_to_move][i] = (uint32_t)(walk_random(&state) >> 25);  // 0..63
         }
-        history_max = 63;
+        order_tables.history_max = 63;
         SEARCH_BLOCK *sb = node(STAGE_GENERATE);
         MOVE first = next_move(sb);
         if (!first) return;
@@ -474,13 +474,13 @@ TEST_F(Picker, PicksAsAPlainScanOnWalks) {
 TEST_F(Picker, MoveStatisticsRiseFallAndStayBounded) {
     // The statistics are on while a search with the row and the reduction
     // table runs; a node's set-up reads that from the rows.
-    int16_t saved_rule = history_rule[0], saved_reduction = search_reduction[0];
-    history_rule[0] = search_reduction[0] = 1;
+    int16_t saved_rule = history_rule.order, saved_reduction = search_reduction.on;
+    history_rule.order = search_reduction.on = 1;
     set_position("4k3/8/8/3p4/4P3/8/8/4K3 w - - 0 1");
     int earlier = stat_key(BLACK, PAWN, sq("d5"));  // as if Black's last move was ...d5
     auto fresh = [&] {
         SEARCH_BLOCK *sb = node();
-        stat_keys[0] = (int16_t)earlier;
+        order_tables.stat_keys[0] = (int16_t)earlier;
         return sb;
     };
     auto handed_to = [&](MOVE target) {
@@ -493,27 +493,27 @@ TEST_F(Picker, MoveStatisticsRiseFallAndStayBounded) {
         return sb;
     };
     int cut_key = stat_key(WHITE, PAWN, sq("e5"));
-    stat_history[WHITE][mv("e1d1") & 4095] = 1000;  // handed out before the pawn's step
+    order_tables.stat_history[WHITE][mv("e1d1") & 4095] = 1000;  // handed out before the pawn's step
     SEARCH_BLOCK *sb = handed_to(mv("e4e5"));
     sb->depth = 8;  // two plies: 2 * 2 * 32 + 2 * 64
     movepick_stats_update(sb);
-    EXPECT_EQ(stat_history[WHITE][mv("e4e5") & 4095], 256);
-    EXPECT_EQ(continuation[earlier][cut_key], 256);
+    EXPECT_EQ(order_tables.stat_history[WHITE][mv("e4e5") & 4095], 256);
+    EXPECT_EQ(order_tables.continuation[earlier][cut_key], 256);
     int follow = 0;
     EXPECT_EQ(movepick_stat(sb, mv("e4e5"), &follow), 512);
     EXPECT_EQ(follow, 256);
-    EXPECT_EQ(stat_history[WHITE][mv("e1d1") & 4095], 1000 - 256 - 1000 * 256 / STAT_LIMIT);
-    EXPECT_EQ(stat_history[WHITE][mv("e4d5") & 4095], 0);
+    EXPECT_EQ(order_tables.stat_history[WHITE][mv("e1d1") & 4095], 1000 - 256 - 1000 * 256 / STAT_LIMIT);
+    EXPECT_EQ(order_tables.stat_history[WHITE][mv("e4d5") & 4095], 0);
     for (int i = 0; i < 500; i++) {
         sb = handed_to(mv("e4e5"));
         sb->depth = 80;
         movepick_stats_update(sb);
     }
-    for (const auto &row : stat_history)
+    for (const auto &row : order_tables.stat_history)
         for (int16_t e : row) ASSERT_LE(e < 0 ? -e : e, STAT_LIMIT);
-    for (const auto &row : continuation)
+    for (const auto &row : order_tables.continuation)
         for (int16_t e : row) ASSERT_LE(e < 0 ? -e : e, STAT_LIMIT);
-    EXPECT_GT(stat_history[WHITE][mv("e4e5") & 4095], STAT_LIMIT * 9 / 10);
+    EXPECT_GT(order_tables.stat_history[WHITE][mv("e4e5") & 4095], STAT_LIMIT * 9 / 10);
     std::vector<MOVE> moves = drain(fresh());
     int e5 = score_in(moves, mv("e4e5"));
     for (MOVE m : moves) {
@@ -525,12 +525,12 @@ TEST_F(Picker, MoveStatisticsRiseFallAndStayBounded) {
     // A quiet move into the enemy's attack stays behind one that loses
     // nothing, however good its statistics.
     set_position("4k3/8/8/3p4/8/8/3N4/4K3 w - - 0 1");
-    stat_history[WHITE][mv("d2b3") & 4095] = -STAT_LIMIT;  // b3 is safe
-    stat_history[WHITE][mv("d2c4") & 4095] = STAT_LIMIT;   // c4 is the pawn's
+    order_tables.stat_history[WHITE][mv("d2b3") & 4095] = -STAT_LIMIT;  // b3 is safe
+    order_tables.stat_history[WHITE][mv("d2c4") & 4095] = STAT_LIMIT;   // c4 is the pawn's
     moves = drain(node());
     EXPECT_LT(score_in(moves, mv("d2c4")), score_in(moves, mv("d2b3")));
-    history_rule[0] = saved_rule;
-    search_reduction[0] = saved_reduction;
+    history_rule.order = saved_rule;
+    search_reduction.on = saved_reduction;
 }
 
 static int count_matches(const std::string &text, const std::string &re) {

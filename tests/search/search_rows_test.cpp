@@ -95,20 +95,18 @@ class SearchRows : public DefaultParamsTest {
         set_position(fen);
         clear_search_tables();
         build_root_list();
-        int saved_depth = depth_limit, saved_post = shell.post, saved_state = shell.engine_state;
-        int saved_soft = soft_limit, saved_hard = hard_limit;
-        soft_limit = hard_limit = 0;
-        depth_limit = plies * 4;
+        const SEARCH_LIMITS saved_limits = search_limits;
+        int saved_post = shell.post, saved_state = shell.engine_state;
+        search_limits.soft_limit = search_limits.hard_limit = 0;
+        search_limits.depth_limit = plies * 4;
         shell.post = 0;
         shell.engine_state = ENGINE_THINKING;
         search_root();
         *move = pv[0][0] & MOVE_MASK;
         *score = iteration_scores[plies];
-        depth_limit = saved_depth;
+        search_limits = saved_limits;
         shell.post = saved_post;
         shell.engine_state = saved_state;
-        soft_limit = saved_soft;
-        hard_limit = saved_hard;
     }
 };
 
@@ -238,11 +236,11 @@ TEST_F(SearchRows, NullMoveEvalNeedsTheRowsNullMove) {
 // (stretched) soft limit is spent, and the soft limit takes its percent; at
 // its defaults both are the design's.
 TEST_F(SearchRows, TimeRuleEndsLateIterationsAndScalesTheSoftLimit) {
-    int saved_state = shell.engine_state, saved_depth = depth_limit;
-    uint64_t saved_nodes = node_limit;
+    int saved_state = shell.engine_state;
+    const SEARCH_LIMITS saved_limits = search_limits;
     shell.engine_state = ENGINE_THINKING;
-    depth_limit = 0;
-    node_limit = 0;
+    search_limits.depth_limit = 0;
+    search_limits.node_limit = 0;
     for (int i = 0; i < 130; i++) iteration_scores[i] = -32767, iteration_changes[i] = 0;
     last_search_score = 50;
     iteration_scores[4] = 60;  // a steady score: the soft limit is not stretched
@@ -254,7 +252,7 @@ TEST_F(SearchRows, TimeRuleEndsLateIterationsAndScalesTheSoftLimit) {
         testing::internal::GetCapturedStdout();
     };
     allocate();
-    EXPECT_EQ(soft_limit, 937);  // t / 64
+    EXPECT_EQ(search_limits.soft_limit, 937);  // t / 64
     search_start = clock_ms() - 100000;
     EXPECT_EQ(next_iteration_has_time(), 1);
 
@@ -262,8 +260,8 @@ TEST_F(SearchRows, TimeRuleEndsLateIterationsAndScalesTheSoftLimit) {
     apply("evalparam 43 50 200");
     shell.engine_state = ENGINE_THINKING;
     allocate();
-    EXPECT_EQ(soft_limit, 1874);
-    EXPECT_EQ(hard_limit, 3748);
+    EXPECT_EQ(search_limits.soft_limit, 1874);
+    EXPECT_EQ(search_limits.hard_limit, 3748);
     search_start = clock_ms() - 500;
     EXPECT_EQ(next_iteration_has_time(), 1);
     search_start = clock_ms() - 1500;  // past half of 1874
@@ -276,17 +274,14 @@ TEST_F(SearchRows, TimeRuleEndsLateIterationsAndScalesTheSoftLimit) {
     iteration_depth = 12;
     EXPECT_EQ(next_iteration_has_time(), 1);
     iteration_depth = 20;
-    depth_limit = 40;
+    search_limits.depth_limit = 40;
     EXPECT_EQ(next_iteration_has_time(), 1);
-    depth_limit = 0;
+    search_limits.depth_limit = 0;
     shell.engine_state = ENGINE_PONDERING;
     EXPECT_EQ(next_iteration_has_time(), 1);
 
     shell.engine_state = saved_state;
-    depth_limit = saved_depth;
-    node_limit = saved_nodes;
-    set_time_control(0, 300000, 0);
-    soft_limit = hard_limit = 0;
+    search_limits = saved_limits;
 }
 
 // `tune` mutates the fixed design's rows only: the search rows and the

@@ -134,7 +134,7 @@ TEST_F(Search, DrawOnlyAtTheThirdOccurrence) {
 // second occurrence, and one that rests on it is kept in the table without
 // its value; an occurrence before the root still needs a third.
 TEST_F(Search, RepetitionRuleDrawsInsideTheTree) {
-    const int16_t saved[3] = {repetition_rule[0], repetition_rule[1], repetition_rule[2]};
+    const REPETITION_ROW saved = repetition_rule;
     const char *shuffle[] = {"e1f1", "e8f8", "f1e1", "f8e8"};
     struct {
         int rule, ply;  // the node's ply; the earlier occurrence is 4 plies back
@@ -146,7 +146,7 @@ TEST_F(Search, RepetitionRuleDrawsInsideTheTree) {
         {1, 2, 0, 0},  // seen before the root
     };
     for (auto &c : cases) {
-        repetition_rule[0] = (int16_t)c.rule;
+        repetition_rule.tree_draw = (int16_t)c.rule;
         set_position("4k3/8/8/8/8/8/8/3QK3 w - - 0 1");
         for (const char *m : shuffle) ASSERT_TRUE(make_move(mv(m)));
         SEARCH_BLOCK *sb = search_prepare_root_block(8, -32767, 32767);
@@ -157,7 +157,7 @@ TEST_F(Search, RepetitionRuleDrawsInsideTheTree) {
     }
     // Twice before the root: a draw under the rule as without it, and one
     // every path meets.
-    repetition_rule[0] = 1;
+    repetition_rule.tree_draw = 1;
     set_position("4k3/8/8/8/8/8/8/3QK3 w - - 0 1");
     for (int round = 0; round < 2; round++)
         for (const char *m : shuffle) ASSERT_TRUE(make_move(mv(m)));
@@ -172,7 +172,7 @@ TEST_F(Search, RepetitionRuleDrawsInsideTheTree) {
 
     // A result resting on such a draw keeps its move in the table, not its value.
     for (int keep = 0; keep <= 1; keep++) {
-        repetition_rule[2] = (int16_t)keep;
+        repetition_rule.move_only = (int16_t)keep;
         clear_search_tables();
         set_position("4k3/8/8/8/8/8/8/3QK3 w - - 0 1");
         SEARCH_BLOCK node = *search_prepare_root_block(20, -32767, 32767);  // block 1 is prepared again below
@@ -186,14 +186,14 @@ TEST_F(Search, RepetitionRuleDrawsInsideTheTree) {
         search_store(&node, 0, 0, HASH_EXACT, &qsearch_table);
         EXPECT_EQ(qsearch_entry() == nullptr, keep == 1) << keep;
     }
-    for (int i = 0; i < 3; i++) repetition_rule[i] = saved[i];
+    repetition_rule = saved;
 }
 
 // An exact entry deep enough for the node: it answers the node unless the
 // node is a PV node with an open window, at the root's replies always and
 // deeper with repetition_rule; zero windows take it either way.
 TEST_F(Search, NoTableAnswerAtOpenPvNodes) {
-    const int16_t saved = repetition_rule[1];
+    const int16_t saved = repetition_rule.pv_no_cutoff;
     struct {
         int rule, ply, alpha, beta, node_type, cut;
     } cases[] = {
@@ -203,7 +203,7 @@ TEST_F(Search, NoTableAnswerAtOpenPvNodes) {
         {1, 3, -32767, 32767, NODE_CUT, 1},
     };
     for (auto &c : cases) {
-        repetition_rule[1] = (int16_t)c.rule;
+        repetition_rule.pv_no_cutoff = (int16_t)c.rule;
         clear_search_tables();
         set_position("4k3/8/8/8/8/8/8/3QK3 w - - 0 1");
         SEARCH_BLOCK *sb = search_prepare_root_block(40, -32767, 32767);
@@ -216,7 +216,7 @@ TEST_F(Search, NoTableAnswerAtOpenPvNodes) {
         EXPECT_EQ(decided, c.cut) << c.rule << " ply " << c.ply << " window " << c.alpha << " " << c.beta;
         EXPECT_EQ(sb->hash_move, mv("d1d7"));
     }
-    repetition_rule[1] = saved;
+    repetition_rule.pv_no_cutoff = saved;
 }
 
 TEST_F(Search, DrawBoundsOfBareMinorPieces) {
@@ -233,7 +233,7 @@ TEST_F(Search, DrawBoundsOfBareMinorPieces) {
     for (auto &c : cases) {
         search_clear_counters();
         EXPECT_EQ(search_block_1(c.fen, 8, c.alpha, c.beta), c.want) << c.fen;
-        EXPECT_EQ(nodes + qnodes, c.want_nodes) << c.fen;
+        EXPECT_EQ(search_stats.nodes + search_stats.qnodes, c.want_nodes) << c.fen;
     }
 }
 
@@ -270,9 +270,9 @@ TEST_F(Search, QuiescenceCases) {
         sb->depth = c.check_depth;
         int v = search_stack_run(sb);
         EXPECT_EQ(v, c.want == 99999 ? static_value : c.want) << c.what;
-        EXPECT_EQ(nodes, 0u) << c.what;
+        EXPECT_EQ(search_stats.nodes, 0u) << c.what;
         if (c.want_qnodes) {
-            EXPECT_EQ(qnodes, c.want_qnodes) << c.what;
+            EXPECT_EQ(search_stats.qnodes, c.want_qnodes) << c.what;
         }
         if (c.want_entry_type >= 0) {
             const HASH_ENTRY *e = qsearch_entry();
@@ -368,7 +368,7 @@ TEST_F(Search, DeepLinesAreCutAtTheGuards) {
     SEARCH_BLOCK *sb = search_prepare_root_block(16, -32767, 32767);
     sb->ply = 123;
     int v = search_stack_run(sb);
-    EXPECT_EQ(seldepth, MAX_PLY - 1);
+    EXPECT_EQ(search_stats.seldepth, MAX_PLY - 1);
     EXPECT_LT(v < 0 ? -v : v, MATE_BAND);
     EXPECT_EQ(game_moves_made(), 0);
 
@@ -402,7 +402,7 @@ TEST_F(Search, SameTreeEveryTime) {
     std::vector<uint64_t> counts;
     for (int run = 0; run < 3; run++) {
         search_fixed(fen, 5);
-        counts.push_back(nodes + qnodes);
+        counts.push_back(search_stats.nodes + search_stats.qnodes);
         // Another search in between leaves its own moves in every table.
         search_fixed("r3k2r/pp1n1ppp/2pbpn2/q7/3P4/2NBPN2/PPQ2PPP/R3K2R w KQkq - 4 10", 5);
     }
@@ -437,7 +437,7 @@ TEST_F(Search, BitbaseScoresAtNodeEntry) {
         clear_search_tables();
         search_clear_counters();
         EXPECT_EQ(search_block_1(c.fen, c.depth), c.want) << c.what;
-        EXPECT_EQ(nodes + qnodes, 1u) << c.what;
+        EXPECT_EQ(search_stats.nodes + search_stats.qnodes, 1u) << c.what;
         HASH_BUCKET &b = trans_table.buckets[board.hashkey % trans_table.bucket_count];
         const HASH_ENTRY &e = (b.slot[0].lock ^ b.slot[0].data) == board.hashkey ? b.slot[0] : b.slot[1];
         ASSERT_EQ(e.lock ^ e.data, board.hashkey) << c.what;
@@ -451,7 +451,7 @@ TEST_F(Search, BitbaseScoresAtNodeEntry) {
     search_block_1("4k3/8/8/8/8/8/8/3RK3 w - - 0 1", 8);
     std::string out = testing::internal::GetCapturedStdout();
     EXPECT_NE(out.find("NOTFOUND!"), std::string::npos);
-    EXPECT_GT(nodes + qnodes, 1u);
+    EXPECT_GT(search_stats.nodes + search_stats.qnodes, 1u);
     testing::internal::CaptureStdout();
     egbb_load((scratch_dir() + "/").c_str());  // nothing there: the bitbases are off again
     testing::internal::GetCapturedStdout();

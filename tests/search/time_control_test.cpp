@@ -23,10 +23,10 @@ static void run_command(const char *line) {
 TEST(TimeControl, LevelSettingsAndPeriods) {
     set_position(nullptr);
     run_command("level 40 5 0");
-    EXPECT_EQ(time_control.tc_moves, 40);
-    EXPECT_EQ(time_control.tc_base, 300000);
-    EXPECT_EQ(time_control.tc_plies_left, 80);
-    EXPECT_EQ(time_control.tc_fixed, 0);
+    EXPECT_EQ(search_limits.time_control.tc_moves, 40);
+    EXPECT_EQ(search_limits.time_control.tc_base, 300000);
+    EXPECT_EQ(search_limits.time_control.tc_plies_left, 80);
+    EXPECT_EQ(search_limits.time_control.tc_fixed, 0);
     // 80 plies are charged from the period; the next move starts a new one.
     shell.engine_side = BLACK;
     account_clocks();
@@ -34,26 +34,27 @@ TEST(TimeControl, LevelSettingsAndPeriods) {
         make_move(0);
         account_clocks();
     }
-    EXPECT_EQ(time_control.tc_plies_left, 0);
-    int before0 = time_control.time_left[0], before1 = time_control.time_left[1];
+    EXPECT_EQ(search_limits.time_control.tc_plies_left, 0);
+    int before0 = search_limits.time_control.time_left[0], before1 = search_limits.time_control.time_left[1];
     make_move(0);
     account_clocks();
-    EXPECT_GE(time_control.time_left[0] + time_control.time_left[1], before0 + before1 + 2 * 300000 - 1000);
-    EXPECT_EQ(time_control.tc_plies_left, 80);
+    EXPECT_GE(search_limits.time_control.time_left[0] + search_limits.time_control.time_left[1],
+              before0 + before1 + 2 * 300000 - 1000);
+    EXPECT_EQ(search_limits.time_control.tc_plies_left, 80);
 
     run_command("level 0 2:30 0");
-    EXPECT_EQ(time_control.tc_base, 150000);
+    EXPECT_EQ(search_limits.time_control.tc_base, 150000);
     run_command("level 0 0 5");
-    EXPECT_EQ(time_control.tc_fixed, 5000);
-    EXPECT_EQ(time_control.tc_increment, 0);
+    EXPECT_EQ(search_limits.time_control.tc_fixed, 5000);
+    EXPECT_EQ(search_limits.time_control.tc_increment, 0);
     run_command("level 0 0:10 0.1");  // XBoard's fractional increment
-    EXPECT_EQ(time_control.tc_increment, 100);
-    EXPECT_EQ(time_control.tc_base, 10000);
+    EXPECT_EQ(search_limits.time_control.tc_increment, 100);
+    EXPECT_EQ(search_limits.time_control.tc_base, 10000);
     run_command("st 7");
-    EXPECT_EQ(time_control.tc_fixed, 7000);
+    EXPECT_EQ(search_limits.time_control.tc_fixed, 7000);
     // Huge numbers saturate instead of wrapping into negative clocks.
     run_command("level 0 99999999999 0");
-    EXPECT_GT(time_control.tc_base, 0);
+    EXPECT_GT(search_limits.time_control.tc_base, 0);
     set_time_control(0, 300000, 0);
     set_position(nullptr);
 }
@@ -68,16 +69,16 @@ TEST(TimeControl, Allocation) {
         {40, 50000, 0, 50000, 205, 820},          // two thirds below a minute
         {0, 1000, 0, 1000, 15, 60},
     };
-    int saved_depth = depth_limit;
-    depth_limit = 0;
+    const SEARCH_LIMITS saved_limits = search_limits;
+    search_limits.depth_limit = 0;
     for (auto &c : cases) {
         set_time_control(c.moves, c.base, c.increment);
-        time_control.time_left[0] = c.time_left;
+        search_limits.time_control.time_left[0] = c.time_left;
         testing::internal::CaptureStdout();
         allocate_time();
         std::string line = testing::internal::GetCapturedStdout();
-        EXPECT_EQ(soft_limit, c.soft) << c.base;
-        EXPECT_EQ(hard_limit, c.hard) << c.base;
+        EXPECT_EQ(search_limits.soft_limit, c.soft) << c.base;
+        EXPECT_EQ(search_limits.hard_limit, c.hard) << c.base;
         EXPECT_EQ(line.rfind("Time: (us=", 0), 0u);
     }
     // A fixed time leaves the limits as they were and prints nothing.
@@ -85,21 +86,20 @@ TEST(TimeControl, Allocation) {
     testing::internal::CaptureStdout();
     allocate_time();
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
-    EXPECT_EQ(soft_limit, 15);
-    depth_limit = saved_depth;
-    set_time_control(0, 300000, 0);
+    EXPECT_EQ(search_limits.soft_limit, 15);
+    search_limits = saved_limits;
 }
 
 // A falling score and an unstable best move stretch the soft limit.
 TEST(TimeControl, StopTestScoreChange) {
     int saved_state = shell.engine_state;
     set_time_control(0, 300000, 0);
-    depth_limit = 0;
-    node_limit = 0;
+    search_limits.depth_limit = 0;
+    search_limits.node_limit = 0;
     shell.engine_state = ENGINE_THINKING;
     shell.input_line[0] = 0;
-    soft_limit = 100;
-    hard_limit = 100000;
+    search_limits.soft_limit = 100;
+    search_limits.hard_limit = 100000;
     last_search_score = 50;
     iteration_depth = 16;
     for (int i = 0; i < 130; i++) iteration_scores[i] = -32767, iteration_changes[i] = 0;
@@ -123,5 +123,5 @@ TEST(TimeControl, StopTestScoreChange) {
     EXPECT_EQ(stop_test(), 1);
     shell.input_line[0] = 0;
     shell.engine_state = saved_state;
-    soft_limit = hard_limit = 0;
+    search_limits.soft_limit = search_limits.hard_limit = 0;
 }

@@ -15,7 +15,7 @@
 #include "base/session.h"
 #include "board/board.h"
 #include "eval/params.h"
-#include "search/book.h"
+#include "book/choice.h"
 #include "search/hash.h"
 #include "search/timectl.h"
 #include "shell/shell.h"
@@ -119,14 +119,14 @@ TEST(UciOptions, ButtonsChecksSpinsAndUnknownNames) {
     EXPECT_EQ(book_settings.depth, 0);
     // Move Overhead comes off the clock before the time is shared out.
     dispatch("setoption name Move Overhead value 640");
-    EXPECT_EQ(move_overhead, 640);
+    EXPECT_EQ(search_limits.move_overhead, 640);
     set_time_control(0, 64640, 0);
     allocate_time();
-    EXPECT_EQ(soft_limit, 1000);
+    EXPECT_EQ(search_limits.soft_limit, 1000);
     dispatch("setoption name Move Overhead value 5001");
-    EXPECT_EQ(move_overhead, 640);
+    EXPECT_EQ(search_limits.move_overhead, 640);
     dispatch("setoption name Move Overhead value 0");
-    EXPECT_EQ(move_overhead, 0);
+    EXPECT_EQ(search_limits.move_overhead, 0);
     set_time_control(0, 300000, 0);
     use_mode(MODE_CONSOLE);
 
@@ -247,7 +247,7 @@ TEST(XboardOptions, FeaturesSetTheSameOptions) {
     dispatch("memory 2");  // less than the other tables: the smallest transposition table
     EXPECT_EQ(trans_table.bucket_count, 1048576u / 32);
     dispatch("option Move Overhead=70");
-    EXPECT_EQ(move_overhead, 70);
+    EXPECT_EQ(search_limits.move_overhead, 70);
     dispatch("option Move Overhead=0");
     use_mode(MODE_CONSOLE);
     dispatch("hash trans 1M");

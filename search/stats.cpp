@@ -1,0 +1,3 @@
+#include "search/stats.h"
+
+SEARCH_STATS search_stats;
