@@ -196,7 +196,9 @@ TEST(Chess960, CastlingMakeUnmakeAndChangedPieces) {
         MOVE *first_end = gen_moves(first);
         legal_moves(first, &first_end);
         for (int reply = -1; reply < 4 && first + reply < first_end; reply++) {
-            if (reply >= 0) ASSERT_EQ(make_move(first[reply]), 1);
+            if (reply >= 0) {
+                ASSERT_EQ(make_move(first[reply]), 1);
+            }
             BOARD_CHECK before;
             board_check_take(&before);
             MOVE list[MAX_MOVES];
@@ -316,7 +318,9 @@ TEST(Chess960, CastlingText) {
             ASSERT_NE(m, 0u) << c.fen << " " << c.san;
             EXPECT_STREQ(move_text(m), c.san) << c.fen;
             notation = NOTATION_LSAN;
-            if (board.color[move_to(m)] == board.side_to_move) EXPECT_STREQ(move_text(m), c.san) << c.fen;
+            if (board.color[move_to(m)] == board.side_to_move) {
+                EXPECT_STREQ(move_text(m), c.san) << c.fen;
+            }
             notation = NOTATION_COORDINATE;
             EXPECT_STREQ(move_text(m), variant ? c.c960 : c.standard) << c.fen;
             // The coordinate text of either variant reads as the castling,
