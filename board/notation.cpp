@@ -48,7 +48,12 @@ static int notation_stack_room(int plies) {
 
 // Castling is written as the king's move in standard chess and as the king
 // taking its own rook in Chess960, whichever of the two the move word holds.
+// An xboard GUI in Chess960 reads and sends castling as O-O and O-O-O.
 static void notation_coordinate(char *p, MOVE m) {
+    if (chess960 && (shell.mode == MODE_XBOARD || shell.mode == MODE_XBOARD_ANALYZE) && move_is_castle(m)) {
+        strcpy(p, move_to(m) > move_from(m) ? "O-O" : "O-O-O");
+        return;
+    }
     p = notation_square(p, move_from(m));
     if (move_is_castle(m))
         p = notation_square(p, chess960 ? castle_rook_from(m) : castle_king_to(m));

@@ -101,6 +101,25 @@ void cmd_divide() {
     perft_report(total, start);
 }
 
+void perft_divide_uci(int depth) {
+    MOVE root[MAX_MOVES];
+    MOVE *end = gen_moves(root);
+    legal_moves(root, &end);
+    uint64_t total = 0;
+    perft_stopped = 0;
+    for (MOVE *m = root; m < end && depth > 0; m++) {
+        make_move(*m);
+        uint64_t count = perft_count(depth - 1, board.move_stack);
+        unmake_move();
+        if (perft_stopped) break;
+        print("%M: %L\n", *m, count);
+        total += count;
+    }
+    if (perft_stopped) print("info string perft stopped: %L nodes counted so far\n", total);
+    perft_stopped = 0;
+    print("\nNodes searched: %L\n\n", total);
+}
+
 void cmd_perf() {
     if (token_count != 2) {
         print("Usage: perf iterations\n");
