@@ -96,7 +96,9 @@ static void pgn_write_header(FILE *f, const char *fen) {
         if (!value[0]) value = !strcmp(PGN_ROSTER[i], "Date") ? "????.??.??" : "?";
         pgn_write_tag(f, PGN_ROSTER[i], value);
     }
-    if (chess960) pgn_write_tag(f, "Variant", "Chess960");
+    // Castling rooks off their corners make a Chess960 game whatever the setting.
+    const int chess960_game = chess960 || board.castle.any_960;
+    if (chess960_game) pgn_write_tag(f, "Variant", "Chess960");
     if (fen[0]) {
         pgn_write_tag(f, "SetUp", "1");
         pgn_write_tag(f, "FEN", fen);
@@ -104,8 +106,8 @@ static void pgn_write_header(FILE *f, const char *fen) {
     int changed = loaded && game_is_changed();
     for (int i = 0; i < game_tag_count(); i++) {
         const char *name = game_tag_name(i);
-        int skip = !strcmp(name, "SetUp") || !strcmp(name, "FEN") || (!strcmp(name, "Variant") && (chess960 || pgn_variant_is_chess960(game_tag_value(i)))) ||
-                   (changed && pgn_tag_of_the_moves(name));
+        int skip = !strcmp(name, "SetUp") || !strcmp(name, "FEN") || (changed && pgn_tag_of_the_moves(name)) ||
+                   (!strcmp(name, "Variant") && (chess960_game || pgn_variant_is_chess960(game_tag_value(i))));
         for (const char *roster : PGN_ROSTER) skip |= !strcmp(name, roster);
         if (!skip) pgn_write_tag(f, name, game_tag_value(i));
     }

@@ -175,7 +175,36 @@ TEST(PgnChess960, LoadReplaySave) {
         << saved;
     EXPECT_NE(saved.find("1.d4 d5 2.Nd3 Nd6 3.Ne3 Ne6 4.Qd2 Qd7 5.O-O-O O-O-O *"), std::string::npos) << saved;
     EXPECT_EQ(occurrences(saved, "Variant"), 1) << saved;
+    // A set-up position whose castling rooks are off their corners is saved
+    // as a Chess960 game even with the variant off.
+    TRANSCRIPT plain = run_engine("setboard r1k4r/pppppppp/8/8/8/8/PPPPPPPP/R5KR w HAha - 0 1\nO-O\nsave plain.pgn\n"
+                                  "exit\n", dir);
+    std::string plain_pgn = read_file(dir + "/plain.pgn");
+    EXPECT_NE(plain_pgn.find("[Variant \"Chess960\"]\n[SetUp \"1\"]\n"
+                             "[FEN \"r1k4r/pppppppp/8/8/8/8/PPPPPPPP/R5KR w KQkq - 0 1\"]\n\n1.O-O *"),
+              std::string::npos)
+        << plain_pgn;
     // The saved game loads again to the same moves.
     TRANSCRIPT again = run_engine("open out.pgn\nload 1\nhistory\nexit\n", dir);
     EXPECT_NE(console_text(again).find("4. Qd2\tQd7\n5. O-O-O\tO-O-O\n"), std::string::npos) << console_text(again);
+}
+
+// The book in a Chess960 game: a Polyglot key tells castling rights by side
+// only, so a Polyglot book is not asked where castling rooks are off their
+// corners; VEK's key names the rook, so its book answers for what it holds.
+TEST(BookChess960, PolyglotNotAskedVekBookAnswers) {
+    std::string dir = scratch_dir();
+    write_file(dir, "b960.pgn",
+               "[Event \"t\"]\n[Result \"1-0\"]\n[Variant \"Chess960\"]\n[SetUp \"1\"]\n"
+               "[FEN \"bbqnnrkr/pppppppp/8/8/8/8/PPPPPPPP/BBQNNRKR w HFhf - 0 1\"]\n\n1. d4 d5 2. Nd3 Nd6 1-0\n\n");
+    TRANSCRIPT t = run_engine("bookc b960.pgn p.bin 1 20 -1 polyglot\nbookc b960.pgn v.bin 1 20 -1\n"
+                              "setboard bbqnnrkr/pppppppp/8/8/8/8/PPPPPPPP/BBQNNRKR w HFhf - 0 1\n"
+                              "bookl p.bin\nbookp\nbookl v.bin\nbookp\nexit\n",
+                              dir);
+    std::string out = console_text(t);
+    EXPECT_EQ(occurrences(out, "d4: games=1"), 1) << out;
+    size_t polyglot = out.find("Trying opening book p.bin"), vek = out.find("Trying opening book v.bin");
+    ASSERT_NE(polyglot, std::string::npos) << out;
+    ASSERT_NE(vek, std::string::npos) << out;
+    EXPECT_EQ(out.substr(polyglot, vek - polyglot).find("d4"), std::string::npos) << out;
 }
