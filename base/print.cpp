@@ -200,8 +200,12 @@ static void print_for_uci(const char *text, size_t len, std::string *out) {
     }
 }
 
+static int uci_verbatim = 0;
+
+void print_uci_verbatim(int on) { uci_verbatim = on; }
+
 static void print_text(const char *text, size_t len) {
-    if (shell.mode == MODE_UCI) {
+    if (shell.mode == MODE_UCI && !uci_verbatim) {
         std::string out;
         print_for_uci(text, len, &out);
         fwrite(out.data(), 1, out.size(), stdout);

@@ -27,6 +27,9 @@ void print(const char *format, ...);
 void sprint(char *destination, size_t size, const char *format, ...);
 void log_write(const char *text);  // to the log alone (typed input lines)
 int print_line_open();             // 1 when the last printed text did not end its line
+// While on, UCI output passes as it is, blank lines too: for an answer that
+// other engines give in their own form (go perft's counts).
+void print_uci_verbatim(int on);
 
 const char *value_text(int value);
 const char *time_text(int milliseconds);

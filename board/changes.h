@@ -31,7 +31,17 @@ inline void move_changes(const GAME_ENTRY *e, MOVE_CHANGES *ch) {
     const MOVE mv = e->move;
     if ((mv & MOVE_MASK) == 0) return;
     const int f = (int)((mv >> 6) & 63), t = (int)(mv & 63), p = move_promotion(mv);
-    const uint8_t m = (uint8_t)(e->mover_piece >> 3), k = (uint8_t)(e->mover_piece & 7), o = (uint8_t)(m ^ 1);
+    const uint8_t m = (uint8_t)((e->mover_piece >> 3) & 1), k = (uint8_t)(e->mover_piece & 7), o = (uint8_t)(m ^ 1);
+    if (e->mover_piece & MOVER_CASTLE_960) {
+        // The king onto its own rook: either may land where it or the other stood.
+        const int back = f & 56, king_side = t > f;
+        ch->removed = ch->added = 2;
+        ch->out[0] = BOARD_PIECE{m, KING, (uint8_t)f};
+        ch->out[1] = BOARD_PIECE{m, ROOK, (uint8_t)t};
+        ch->in[0] = BOARD_PIECE{m, KING, (uint8_t)(back + (king_side ? 6 : 2))};
+        ch->in[1] = BOARD_PIECE{m, ROOK, (uint8_t)(back + (king_side ? 5 : 3))};
+        return;
+    }
     ch->out[ch->removed++] = BOARD_PIECE{m, k, (uint8_t)f};
     ch->in[ch->added++] = BOARD_PIECE{m, (uint8_t)(k == PAWN && p ? p : k), (uint8_t)t};
     if (e->capture != EMPTY) {

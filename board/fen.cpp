@@ -34,7 +34,7 @@ void rebuild_hashkeys() {
         if (board.piece[s] == PAWN) pawn_key ^= z;
     }
     if (board.side_to_move == BLACK) key ^= zobrist_side;
-    key ^= zobrist_castle[board.castle_status];
+    key ^= board.castle.key[board.castle_status];
     key ^= zobrist_ep[board.ep_square];
     board.hashkey = key;
     board.pawn_hashkey = pawn_key;
@@ -47,6 +47,9 @@ struct FEN_SCRATCH {
     COLOR side_to_move;
     SQUARE ep_square;
     int castle_status;
+    SQUARE castle_rook[CASTLE_RIGHTS];
+    char castle_text[16];  // the castling field's letters, read once the pieces stand
+    int castle_letters;
     int fifty_move_count;
     int move_count;
 };
@@ -65,6 +68,58 @@ static int read_counter(const char *text, size_t *i) {
     return (int)value;
 }
 
+static SQUARE default_castle_rook(int r) { return (r & 1 ? 56 : 0) + (r < 2 ? 7 : 0); }
+
+// The castling field, read against the pieces. Each letter is one right of one
+// rook: a file letter (Shredder-FEN, and X-FEN where K or Q would not tell)
+// names the rook's file, and the rook's side of the king tells which right;
+// K and Q (k and q) name the outermost rook of that side. A file letter naming
+// no rook of its colour on the back rank, or a king off its back rank, is
+// refused: the right could not be kept. K and Q with no rook on that side, or
+// with the king away, are dropped, as many a plain FEN carries KQkq regardless.
+static int parse_castling(FEN_SCRATCH *fs, char *error, size_t error_size) {
+    for (int i = 0; i < fs->castle_letters; i++) {
+        const char c = fs->castle_text[i];
+        const int color = (c >= 'a' && c <= 'z') ? BLACK : WHITE, back = color == WHITE ? 0 : 56;
+        const char upper = color == BLACK ? (char)(c - 'a' + 'A') : c;
+        int king = -1;
+        for (int f = 0; f < 8; f++)
+            if (fs->piece[back + f] == KING && fs->color[back + f] == color) king = back + f;
+        const int file_letter = upper >= 'A' && upper <= 'H';
+        if (king < 0) {
+            if (!file_letter) continue;
+            sprint(error, error_size, "FEN parse error: castle right '%c' without its king on the back rank\n", c);
+            return 1;
+        }
+        int rook = -1, king_side;
+        if (file_letter) {
+            const int s = back + (upper - 'A');
+            if (fs->piece[s] != ROOK || fs->color[s] != color) {
+                sprint(error, error_size, "FEN parse error: castle right '%c' without its rook\n", c);
+                return 1;
+            }
+            rook = s;
+            king_side = s > king;
+        } else {
+            king_side = upper == 'K';
+            for (int s = king_side ? back + 7 : back; s != king; s += king_side ? -1 : 1)
+                if (fs->piece[s] == ROOK && fs->color[s] == color) {
+                    rook = s;
+                    break;
+                }
+            if (rook < 0) continue;
+        }
+        const int r = color + (king_side ? 0 : 2);
+        if ((fs->castle_status & (1 << r)) && fs->castle_rook[r] != rook) {
+            sprint(error, error_size, "FEN parse error: two castle rights on one side '%c'\n", c);
+            return 1;
+        }
+        fs->castle_status |= 1 << r;
+        fs->castle_rook[r] = rook;
+    }
+    return FEN_OK;
+}
+
 // Returns 0 on success, or prints nothing and returns an error code with the
 // message text in `error`.
 static int parse_fen(const char *text, FEN_SCRATCH *fs, char *error, size_t error_size) {
@@ -75,6 +130,8 @@ static int parse_fen(const char *text, FEN_SCRATCH *fs, char *error, size_t erro
     fs->side_to_move = WHITE;
     fs->ep_square = OFF_BOARD;
     fs->castle_status = 0;
+    fs->castle_letters = 0;
+    for (int r = 0; r < CASTLE_RIGHTS; r++) fs->castle_rook[r] = default_castle_rook(r);
     fs->fifty_move_count = 0;
     fs->move_count = 1;
 
@@ -123,15 +180,9 @@ static int parse_fen(const char *text, FEN_SCRATCH *fs, char *error, size_t erro
             i++;
             break;
         case 2:
-            if (c == 'K')
-                fs->castle_status |= CASTLE_WK;
-            else if (c == 'k')
-                fs->castle_status |= CASTLE_BK;
-            else if (c == 'Q')
-                fs->castle_status |= CASTLE_WQ;
-            else if (c == 'q')
-                fs->castle_status |= CASTLE_BQ;
-            else if (c != '-') {
+            if (strchr("KQkq", c) || (c >= 'A' && c <= 'H') || (c >= 'a' && c <= 'h')) {
+                if (fs->castle_letters < (int)sizeof fs->castle_text) fs->castle_text[fs->castle_letters++] = c;
+            } else if (c != '-') {
                 sprint(error, error_size, "FEN parse error: bad castle status char '%c'\n", c);
                 return 1;
             }
@@ -163,21 +214,7 @@ static int parse_fen(const char *text, FEN_SCRATCH *fs, char *error, size_t erro
         sprint(error, error_size, "FEN parse error: not enough information\n");
         return 1;
     }
-    return FEN_OK;
-}
-
-// A castling right whose king or rook is not at home would let make_move move
-// a rook that is not there and corrupt the board, so such rights are dropped.
-static int usable_castle_rights(const FEN_SCRATCH *fs) {
-    int rights = fs->castle_status;
-    struct { int bit, king, rook; COLOR c; } need[4] = {
-        {CASTLE_WK, 4, 7, WHITE}, {CASTLE_WQ, 4, 0, WHITE}, {CASTLE_BK, 60, 63, BLACK}, {CASTLE_BQ, 60, 56, BLACK}};
-    for (auto &n : need) {
-        bool home = fs->piece[n.king] == KING && fs->color[n.king] == n.c && fs->piece[n.rook] == ROOK &&
-                    fs->color[n.rook] == n.c;
-        if (!home) rights &= ~n.bit;
-    }
-    return rights;
+    return parse_castling(fs, error, error_size);
 }
 
 void (*new_position_hook)(int start_position) = nullptr;
@@ -237,10 +274,12 @@ int set_position(const char *fen) {
     board.side_to_move = fs.side_to_move;
     board.opponent = fs.side_to_move ^ 1;
     board.ep_square = fs.ep_square;
-    board.castle_status = usable_castle_rights(&fs);
+    board.castle_status = fs.castle_status;
+    memcpy(board.castle_rook, fs.castle_rook, sizeof board.castle_rook);
     board.fifty_move_count = fs.fifty_move_count;
     board.move_count = fs.move_count;
     rebuild_bitboards();
+    castle_setup();
     rebuild_hashkeys();
     board.game_top = board.game_stack;
     if (const char *reason = illegal_position_reason()) {

@@ -49,6 +49,53 @@ HASHKEY board_move_castle_rook(int f, int t, int m) {
 
 void board_take_back() { unmake_move(); }
 
+// Castling onto the own rook (f the king's square, t the rook's): both leave,
+// then both land, as either may land where the other stood. What make_move
+// did before it came here (the side, the en-passant square, the rights, the
+// entry) stands; the entry is marked so that unmake_move and the changed-piece
+// record know the move.
+int board_castle_960(unsigned f, unsigned t, unsigned m, HASHKEY key) {
+    GAME_ENTRY *e = board.game_top - 1;
+    e->capture = EMPTY;
+    e->mover_piece |= MOVER_CASTLE_960;
+    const unsigned back = f & 56, king_to = back + (t > f ? 6 : 2), rook_to = back + (t > f ? 5 : 3);
+    const BITBOARD out = square_bb[f] | square_bb[t], in = square_bb[king_to] | square_bb[rook_to];
+    board.occupied_bb = (board.occupied_bb & ~out) | in;
+    board.color_bb[m] = (board.color_bb[m] & ~out) | in;
+    board.piece_bb[KING] = (board.piece_bb[KING] & ~square_bb[f]) | square_bb[king_to];
+    board.piece_bb[ROOK] = (board.piece_bb[ROOK] & ~square_bb[t]) | square_bb[rook_to];
+    board.piece[f] = board.piece[t] = EMPTY;
+    board.color[f] = board.color[t] = NO_SIDE;
+    board.piece[king_to] = KING;
+    board.piece[rook_to] = ROOK;
+    board.color[king_to] = board.color[rook_to] = (COLOR)m;
+    board.king_square[m] = (SQUARE)king_to;
+    key ^= zobrist_piece[m][KING][f] ^ zobrist_piece[m][KING][king_to] ^ zobrist_piece[m][ROOK][t] ^
+           zobrist_piece[m][ROOK][rook_to];
+    board.hashkey = key;
+    // The rook that leaves may have covered the king's last square.
+    if (is_attacked((int)king_to, (int)(m ^ 1))) {
+        board_take_back();
+        return 0;
+    }
+    return 1;
+}
+
+void board_uncastle_960(unsigned f, unsigned t, unsigned m) {
+    const unsigned back = f & 56, king_to = back + (t > f ? 6 : 2), rook_to = back + (t > f ? 5 : 3);
+    const BITBOARD out = square_bb[king_to] | square_bb[rook_to], in = square_bb[f] | square_bb[t];
+    board.occupied_bb = (board.occupied_bb & ~out) | in;
+    board.color_bb[m] = (board.color_bb[m] & ~out) | in;
+    board.piece_bb[KING] = (board.piece_bb[KING] & ~square_bb[king_to]) | square_bb[f];
+    board.piece_bb[ROOK] = (board.piece_bb[ROOK] & ~square_bb[rook_to]) | square_bb[t];
+    board.piece[king_to] = board.piece[rook_to] = EMPTY;
+    board.color[king_to] = board.color[rook_to] = NO_SIDE;
+    board.piece[f] = KING;
+    board.piece[t] = ROOK;
+    board.color[f] = board.color[t] = (COLOR)m;
+    board.king_square[m] = (SQUARE)f;
+}
+
 void board_put_back_capture(int t, int c, int o) {
     board.color_bb[o] ^= 1ULL << t;
     board.piece_bb[c] ^= 1ULL << t;

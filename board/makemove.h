@@ -28,6 +28,8 @@ static_assert(offsetof(BOARD, castle_status) == offsetof(BOARD, ep_square) + 4 &
 HASHKEY board_take_en_passant(int s, int o);
 HASHKEY board_promote(int t, int p, int m);
 HASHKEY board_move_castle_rook(int f, int t, int m);
+int board_castle_960(unsigned f, unsigned t, unsigned m, HASHKEY key);
+void board_uncastle_960(unsigned f, unsigned t, unsigned m);
 void board_take_back();  // unmake_move, for a refused move
 void board_put_back_capture(int t, int c, int o);
 void board_unpromote(int f, int k, int m);
@@ -82,14 +84,16 @@ inline int board_is_en_passant(int f, int t, int ep, int captured) {
     board.fifty_move_count++;
 
     // 5. Castling rights (the side and the old en-passant term are done).
-    const unsigned castle = old_castle & (unsigned)castle_mask[f] & (unsigned)castle_mask[t];
+    const unsigned castle = old_castle & board.castle.mask[f] & board.castle.mask[t];
     if (castle != old_castle) {
         board.castle_status = castle;
-        key ^= zobrist_castle[old_castle] ^ zobrist_castle[castle];
+        key ^= board.castle.key[old_castle] ^ board.castle.key[castle];
     }
 
     // 6. The captured piece leaves; occupied_bb keeps t.
     if (c != EMPTY) {
+        // The king onto its own rook is castling, out of line.
+        if ((unsigned)(uint8_t)board.color[t] == m) return board_castle_960(f, t, m, key);
         board.fifty_move_count = 0;
         board.color_bb[o] ^= tb;
         board.piece_bb[c] ^= tb;
@@ -168,6 +172,10 @@ inline int board_is_en_passant(int f, int t, int ep, int captured) {
 
     // 5-7. The piece goes back and the captured piece returns, or t empties.
     const unsigned f = (mv >> 6) & 63, t = mv & 63, c = e->capture;
+    if (e->mover_piece & MOVER_CASTLE_960) {
+        board_uncastle_960(f, t, m);
+        return;
+    }
     const unsigned k = board.piece[t];
     const BITBOARD fb = square_bb[f], tb = square_bb[t];
     board.piece[f] = (PIECE)k;

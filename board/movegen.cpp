@@ -111,6 +111,59 @@ static inline int board_can_castle_qs(int m, int k) {
            !is_attacked(k, m ^ 1) && !is_attacked(k - 1, m ^ 1) && !is_attacked(k - 2, m ^ 1);
 }
 
+// Right r of the mover m can be used now: it is held, the squares both
+// pieces cross are empty, and no square of the king's way is attacked. When
+// the rook leaving uncovers the king's last square, make_move refuses it.
+static int board_can_castle(int r, int m) {
+    const CASTLE_RIGHT *x = &board.castle.right[r];
+    if (!(board.castle_status & (1 << r)) || (board.occupied_bb & x->empty)) return 0;
+    for (BITBOARD p = x->path; p; p &= p - 1)
+        if (is_attacked(first_bit(p), m ^ 1)) return 0;
+    return 1;
+}
+
+// The castling moves of a game with rights other than the standard ones, in
+// the order king side, queen side; with `checks`, only those whose rook gives
+// check from its new square.
+[[gnu::noinline]] static MOVE *board_castles(MOVE *list, int m, int checks) {
+    for (int r = m; r < CASTLE_RIGHTS; r += 2) {
+        if (!board_can_castle(r, m)) continue;
+        const CASTLE_RIGHT *x = &board.castle.right[r];
+        if (checks) {
+            BITBOARD after = (board.occupied_bb & ~(square_bb[x->king] | square_bb[x->rook])) | square_bb[x->king_to] |
+                             square_bb[x->rook_to];
+            if (!(rook_attacks(x->rook_to, after) & square_bb[board.king_square[m ^ 1]])) continue;
+        }
+        *list++ = x->move;
+    }
+    return list;
+}
+
+// The right a castling move word of the mover uses, or -1 when it is none.
+static int board_castle_right_of(MOVE mv, int m) {
+    for (int r = m; r < CASTLE_RIGHTS; r += 2)
+        if ((board.castle_status & (1 << r)) && board.castle.right[r].move == (mv & MOVE_MASK)) return r;
+    return -1;
+}
+
+int move_is_castle(MOVE mv) {
+    const int f = move_from(mv), t = move_to(mv);
+    if (board.piece[f] != KING || board.color[f] == NO_SIDE) return 0;
+    return board.color[t] == board.color[f] || t - f == 2 || f - t == 2;
+}
+
+int castle_king_to(MOVE mv) {
+    const int f = move_from(mv), t = move_to(mv);
+    if (board.color[t] != board.color[f]) return t;
+    return (f & 56) + (t > f ? 6 : 2);
+}
+
+int castle_rook_from(MOVE mv) {
+    const int f = move_from(mv), t = move_to(mv);
+    if (board.color[t] == board.color[f]) return t;
+    return t > f ? f + 3 : f - 4;
+}
+
 MOVE *gen_moves(MOVE *list) {
     const int m = board.side_to_move;
     const int push = pawn_push[m];
@@ -136,6 +189,7 @@ MOVE *gen_moves(MOVE *list) {
     list = board_piece_moves(list, KING, ~own);
     // 6-7. Castling.
     if (board.castle_status & ((CASTLE_WK | CASTLE_WQ) << m)) {
+        if (board.castle.any_960) return board_castles(list, m, 0);
         int k = board.king_square[m];
         if (board_can_castle_ks(m, k)) *list++ = make_move_word(k, k + 2);
         if (board_can_castle_qs(m, k)) *list++ = make_move_word(k, k - 2);
@@ -183,6 +237,7 @@ MOVE *gen_checks(MOVE *list) {
     list = board_piece_moves(list, QUEEN, queen_attacks(k, board.occupied_bb) & empty);
     // 4-5. Castling whose rook gives check from its new square.
     if (board.castle_status & ((CASTLE_WK | CASTLE_WQ) << m)) {
+        if (board.castle.any_960) return board_castles(list, m, 1);
         int q = board.king_square[m];
         if (board_can_castle_ks(m, q)) {
             BITBOARD after = (board.occupied_bb & ~(square_bb[q] | square_bb[q + 3])) | square_bb[q + 1] | square_bb[q + 2];
@@ -294,18 +349,27 @@ int is_legal(MOVE mv) {
     const int kind = board.piece[f];
 
     // 1. Take the captured piece off, or occupy the destination; vacate the origin.
-    if (board.color[t] != NO_SIDE) {
+    if (board.color[t] == o) {
         board.color_bb[o] &= ~tb;
         board.piece_bb[captured] &= ~tb;
-    } else {
+    } else if (board.color[t] == NO_SIDE) {
         board.occupied_bb |= tb;
     }
     board.occupied_bb &= ~fb;
     // 2. The king's new square; a castling rook stands on its new square.
     if (kind == KING) {
         board.king_square[m] = t;
-        if (t - f == 2) board.occupied_bb = (board.occupied_bb & ~square_bb[f + 3]) | square_bb[f + 1];
-        if (f - t == 2) board.occupied_bb = (board.occupied_bb & ~square_bb[f - 4]) | square_bb[f - 1];
+        if (board.color[t] == m) {
+            // Castling onto the own rook: both pieces stand on their new squares.
+            const int back = f & 56, king_side = t > f;
+            board.king_square[m] = back + (king_side ? 6 : 2);
+            board.occupied_bb = (board.occupied_bb & ~tb) | square_bb[back + (king_side ? 6 : 2)] |
+                                square_bb[back + (king_side ? 5 : 3)];
+        } else if (t - f == 2) {
+            board.occupied_bb = (board.occupied_bb & ~square_bb[f + 3]) | square_bb[f + 1];
+        } else if (f - t == 2) {
+            board.occupied_bb = (board.occupied_bb & ~square_bb[f - 4]) | square_bb[f - 1];
+        }
     }
     // 3. En passant also removes the pawn passed by.
     if (kind == PAWN && t == board.ep_square && ((t ^ f) & 7) && board.color[t] == NO_SIDE) {
@@ -336,14 +400,22 @@ int is_valid_move_core(MOVE mv, int t, int f) {
     const int kind = board.piece[f];
     const int p = move_promotion(mv);
     const BITBOARD tb = square_bb[t];
-    // 1. Never onto an own piece.
-    if (board.color[t] == m) return 0;
+    // 1. Never onto an own piece, but for the king castling onto its rook.
+    if (board.color[t] == m) {
+        if (kind != KING || !board.castle.any_960) return 0;
+        int r = board_castle_right_of(mv, m);
+        return r >= 0 && board_can_castle(r, m);
+    }
     // 2. Only pawns promote, and only to a piece a pawn can become (a word read
     // from a file may hold anything).
     if (p && (kind != PAWN || p < KNIGHT || p > QUEEN)) return 0;
     // 3. Castling.
     int file_change = (t & 7) - (f & 7);
     if (kind == KING && (file_change == 2 || file_change == -2)) {
+        if (board.castle.any_960) {
+            int r = board_castle_right_of(mv, m);
+            return r >= 0 && board_can_castle(r, m);
+        }
         if (t - f == 2) return board_can_castle_ks(m, f);
         if (f - t == 2) return board_can_castle_qs(m, f);
         return 0;

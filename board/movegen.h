@@ -19,6 +19,21 @@ int is_legal(MOVE m);
 int is_valid_move(MOVE m);
 int is_valid_move_core(MOVE m, int to, int from);
 
+// Castling in the current position: the king two files over (standard) or
+// onto its own rook (every other right). For such a move, where the king and
+// the rook stand before it and where the king lands.
+int move_is_castle(MOVE m);
+int castle_king_to(MOVE m);
+int castle_rook_from(MOVE m);
+
+// The kind the move takes on its destination, EMPTY for none: the king onto
+// its own rook castles and takes nothing (en passant reads as none too, as
+// the search's quiet tests have always had it). The side to move is the mover.
+inline int move_captured(MOVE m) {
+    const int t = (int)(m & 63);
+    return board.color[t] == board.side_to_move ? (int)EMPTY : (int)board.piece[t];
+}
+
 // Inline: make_move asks it once per move.
 inline int is_attacked(int square, int color) {
     const unsigned s = (unsigned)square, c = (unsigned)color;

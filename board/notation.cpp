@@ -46,9 +46,19 @@ static int notation_stack_room(int plies) {
     return board.game_top + plies < board.game_stack + GAME_STACK_SIZE;
 }
 
+// Castling is written as the king's move in standard chess and as the king
+// taking its own rook in Chess960, whichever of the two the move word holds.
+// An xboard GUI in Chess960 reads and sends castling as O-O and O-O-O.
 static void notation_coordinate(char *p, MOVE m) {
+    if (chess960 && (shell.mode == MODE_XBOARD || shell.mode == MODE_XBOARD_ANALYZE) && move_is_castle(m)) {
+        strcpy(p, move_to(m) > move_from(m) ? "O-O" : "O-O-O");
+        return;
+    }
     p = notation_square(p, move_from(m));
-    p = notation_square(p, move_to(m));
+    if (move_is_castle(m))
+        p = notation_square(p, chess960 ? castle_rook_from(m) : castle_king_to(m));
+    else
+        p = notation_square(p, move_to(m));
     char promotion = notation_promotion_letter(move_promotion(m));
     if (promotion) *p++ = promotion;
     *p = 0;
@@ -57,6 +67,11 @@ static void notation_coordinate(char *p, MOVE m) {
 static void notation_lsan(char *p, MOVE m) {
     SQUARE from = move_from(m), to = move_to(m);
     int kind = board.piece[from];
+    // The king onto its own rook reads as no move in this form.
+    if (kind == KING && board.color[to] == board.color[from]) {
+        strcpy(p, to > from ? "O-O" : "O-O-O");
+        return;
+    }
     if (kind != PAWN && kind < EMPTY) *p++ = PIECE_LETTERS[kind];
     p = notation_square(p, from);
     int capture = board.piece[to] != EMPTY || (kind == PAWN && to == board.ep_square);
@@ -131,7 +146,7 @@ static void notation_san_piece(char *text, MOVE m) {
 static void notation_san(char *text, MOVE m) {
     SQUARE from = move_from(m), to = move_to(m);
     int kind = board.piece[from];
-    if (kind == KING && ((from & 7) - (to & 7) == 2 || (to & 7) - (from & 7) == 2)) {
+    if (move_is_castle(m)) {
         strcpy(text, to > from ? "O-O" : "O-O-O");
         return;
     }
@@ -254,6 +269,8 @@ const char *move_list_text(const MOVE *list) {
 // destination: none, so nothing matches).
 struct NOTATION_PATTERN {
     int piece, from, to, promotion, file, rank;
+    int castle;      // 1 king side, 2 queen side (O-O, O-O-O)
+    int coordinate;  // read as coordinates: castling by either of its squares
 };
 
 static int notation_promotion_piece(char c) {
@@ -277,6 +294,7 @@ static void notation_parse_coordinate(const char *text, NOTATION_PATTERN *pat) {
         return;
     pat->from = (text[0] - 'a') + 8 * (text[1] - '1');
     pat->to = (text[2] - 'a') + 8 * (text[3] - '1');
+    pat->coordinate = 1;
     if (n == 5) pat->promotion = notation_promotion_piece(text[4]);
 }
 
@@ -290,17 +308,17 @@ static void notation_parse_algebraic(const char *text, NOTATION_PATTERN *pat) {
     if (!mark) mark = strchr(copy, '#');
     if (mark) *mark = 0;
 
-    int back_rank = board.side_to_move == WHITE ? 0 : 56;
+    // Castling, from wherever king and rook start.
     if (!strcmp(copy, "o-o") || !strcmp(copy, "O-O") || !strcmp(copy, "0-0")) {
         pat->piece = KING;
-        pat->from = back_rank + 4;
-        pat->to = back_rank + 6;
+        pat->castle = 1;
+        pat->to = 0;
         return;
     }
     if (!strcmp(copy, "o-o-o") || !strcmp(copy, "O-O-O") || !strcmp(copy, "0-0-0")) {
         pat->piece = KING;
-        pat->from = back_rank + 4;
-        pat->to = back_rank + 2;
+        pat->castle = 2;
+        pat->to = 0;
         return;
     }
     pat->piece = PAWN;
@@ -344,15 +362,33 @@ static void notation_fill_cache() {
     notation_parse_cache.valid = 1;
 }
 
+// The other square a castling move is written with in coordinates: the rook's
+// for the king's move, the king's destination for the king onto its rook.
+static int notation_castle_other_square(MOVE m) {
+    return move_to(m) == castle_king_to(m) ? castle_rook_from(m) : castle_king_to(m);
+}
+
 // Counts the legal moves that fit the pattern and keeps the last of them.
-static int notation_count_fits(const NOTATION_PATTERN *pat, MOVE *found) {
+// Coordinates name a castling move by the square its word holds or, when no
+// move fits so, by the other way of writing it.
+static int notation_count_fits(const NOTATION_PATTERN *pat, MOVE *found, int other_square = 0) {
     int fits = 0;
     if (pat->to < 0) return 0;
     notation_fill_cache();
     for (int i = 0; i < notation_parse_cache.count; i++) {
         MOVE m = notation_parse_cache.moves[i];
         SQUARE from = move_from(m);
-        if (move_to(m) != pat->to) continue;
+        if (pat->castle) {
+            if (!move_is_castle(m) || (move_to(m) > from ? 1 : 2) != pat->castle) continue;
+            fits++;
+            *found = m;
+            continue;
+        }
+        if (other_square) {
+            if (!move_is_castle(m) || notation_castle_other_square(m) != pat->to) continue;
+        } else if (move_to(m) != pat->to) {
+            continue;
+        }
         if (pat->piece >= 0 && board.piece[from] != pat->piece) continue;
         if (pat->promotion >= 0 && move_promotion(m) != pat->promotion) continue;
         if (pat->from >= 0 && from != pat->from) continue;
@@ -361,6 +397,7 @@ static int notation_count_fits(const NOTATION_PATTERN *pat, MOVE *found) {
         fits++;
         *found = m;
     }
+    if (fits == 0 && pat->coordinate && !other_square) return notation_count_fits(pat, found, 1);
     return fits;
 }
 
@@ -369,7 +406,7 @@ static int notation_count_fits(const NOTATION_PATTERN *pat, MOVE *found) {
 // so that a move written in any notation is understood when it names exactly
 // one legal move.
 static int notation_match(const char *text, MOVE *found, int *shaped) {
-    NOTATION_PATTERN own = {-1, -1, -1, -1, -1, -1}, other = {-1, -1, -1, -1, -1, -1};
+    NOTATION_PATTERN own = {-1, -1, -1, -1, -1, -1, 0, 0}, other = {-1, -1, -1, -1, -1, -1, 0, 0};
     int coordinate = notation == NOTATION_COORDINATE;
     if (coordinate)
         notation_parse_coordinate(text, &own);

@@ -3,6 +3,7 @@
 #include "board/perft.h"
 
 #include <cstdlib>
+#include <cstring>
 
 #include "base/clock.h"
 #include "base/input.h"
@@ -100,6 +101,25 @@ void cmd_divide() {
     perft_report(total, start);
 }
 
+void perft_divide_uci(int depth) {
+    MOVE root[MAX_MOVES];
+    MOVE *end = gen_moves(root);
+    legal_moves(root, &end);
+    uint64_t total = 0;
+    perft_stopped = 0;
+    for (MOVE *m = root; m < end && depth > 0; m++) {
+        make_move(*m);
+        uint64_t count = perft_count(depth - 1, board.move_stack);
+        unmake_move();
+        if (perft_stopped) break;
+        print("%M: %L\n", *m, count);
+        total += count;
+    }
+    if (perft_stopped) print("info string perft stopped: %L nodes counted so far\n", total);
+    perft_stopped = 0;
+    print("\nNodes searched: %L\n\n", total);
+}
+
 void cmd_perf() {
     if (token_count != 2) {
         print("Usage: perf iterations\n");
@@ -135,6 +155,9 @@ void flip_position() {
     if (board.ep_square != OFF_BOARD) board.ep_square ^= 56;
     int cs = board.castle_status;
     board.castle_status = ((cs & 5) << 1) | ((cs >> 1) & 5);
+    SQUARE rooks[CASTLE_RIGHTS];
+    for (int r = 0; r < CASTLE_RIGHTS; r++) rooks[r ^ 1] = board.castle_rook[r] ^ 56;
+    memcpy(board.castle_rook, rooks, sizeof rooks);
     // 4. Ranks 1-4 trade places with ranks 8-5, and every piece its colour.
     for (int s = 0; s < 32; s++) {
         PIECE p = board.piece[s];
@@ -148,6 +171,7 @@ void flip_position() {
     }
     // 5.
     rebuild_bitboards();
+    castle_setup();
     rebuild_hashkeys();
 }
 

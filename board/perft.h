@@ -11,6 +11,9 @@ void verify_board();
 
 void cmd_perft();
 void cmd_divide();
+// UCI `go perft N`: each root move's count, then "Nodes searched: N", as
+// other engines print it, so that outside tools can compare the counts.
+void perft_divide_uci(int depth);
 void cmd_perf();
 void cmd_flip();
 void cmd_verify();

@@ -60,7 +60,12 @@ uint64_t book_random() {
 static BOOK_CHOICE book_choices[BOOK_CHOICES_MAX];
 
 // The book moves of the position on the board, in the open book's format.
+// A Polyglot key tells castling rights by side only, so in a position whose
+// castling rooks are not in the corners it would answer for another rook's
+// rights: such positions are not asked. VEK's key names the rook, so VEK's
+// books answer in Chess960 exactly for the positions they hold.
 static int book_choices_of_position() {
+    if (book_kind == BOOK_KIND_POLYGLOT && board.castle.any_960) return 0;
     return book_kind == BOOK_KIND_POLYGLOT ? book_polyglot_choices(book_choices) : book_vek_choices(book_choices);
 }
 

@@ -4,6 +4,7 @@
 
 #include <climits>
 #include <cstdlib>
+#include <strings.h>
 #include <cstring>
 
 #include "base/print.h"
@@ -53,9 +54,19 @@ int pgn_loaded_game_intact() {
     return start == loaded_start_key;
 }
 
+int pgn_variant_is_chess960(const char *name) {
+    static const char *const NAMES[] = {"chess960", "chess 960", "960", "fischerandom", "fischer random", "frc"};
+    for (const char *n : NAMES)
+        if (!strcasecmp(name, n)) return 1;
+    return 0;
+}
+
 // Sets up the position a game starts from. A FEN tag that is refused leaves
 // the board as it was: the moves of the game belong to no other position.
 static int pgn_start_position(const GAME_RECORD *record, int number) {
+    // The game's variant comes with it: a Variant tag of Chess960 (under any
+    // of the names programs write) or none.
+    chess960 = pgn_variant_is_chess960(record->Variant);
     if (!record->FEN[0]) return set_position(nullptr);
     GAME_SNAPSHOT *before = game_snapshot_take();
     if (set_position(record->FEN)) {

@@ -37,7 +37,11 @@ struct GAME_RECORD {
     int32_t plies;    // moves of the move text as open counts them; exact once the game has loaded whole
     int32_t partial;  // 1 once a load stopped at a move it could not play
     char ECO[16];
+    char Variant[32];  // "Chess960" (or another name of it) for a Chess960 game
 };
+
+// Whether a Variant tag's value names Chess960.
+int pgn_variant_is_chess960(const char *name);
 
 extern GAME_RECORD *game_db;  // game_count records, replaced by every successful open
 extern int game_count;

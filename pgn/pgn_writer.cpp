@@ -27,44 +27,9 @@ static void pgn_split_result(const char *text, char *marker, size_t marker_size,
     *comment = blank ? blank + 1 : "";
 }
 
-// The FEN of the board's position.
-static void pgn_position_fen(char *fen, size_t size) {
-    static const char LETTERS[2][7] = {"PNBRQK", "pnbrqk"};
-    char text[96];  // 71 for the squares and 11 for side, castling and en passant
-    size_t n = 0;
-    for (int rank = 7; rank >= 0; rank--) {
-        int empty = 0;
-        for (int file = 0; file < 8; file++) {
-            int s = 8 * rank + file;
-            if (board.color[s] == NO_SIDE) {
-                empty++;
-                continue;
-            }
-            if (empty) text[n++] = (char)('0' + empty);
-            empty = 0;
-            text[n++] = LETTERS[(int)board.color[s]][board.piece[s]];
-        }
-        if (empty) text[n++] = (char)('0' + empty);
-        if (rank) text[n++] = '/';
-    }
-    text[n++] = ' ';
-    text[n++] = board.side_to_move == WHITE ? 'w' : 'b';
-    text[n++] = ' ';
-    if (board.castle_status & CASTLE_WK) text[n++] = 'K';
-    if (board.castle_status & CASTLE_WQ) text[n++] = 'Q';
-    if (board.castle_status & CASTLE_BK) text[n++] = 'k';
-    if (board.castle_status & CASTLE_BQ) text[n++] = 'q';
-    if (!board.castle_status) text[n++] = '-';
-    text[n++] = ' ';
-    if (board.ep_square == OFF_BOARD) {
-        text[n++] = '-';
-    } else {
-        text[n++] = (char)('a' + (board.ep_square & 7));
-        text[n++] = (char)('1' + (board.ep_square >> 3));
-    }
-    text[n] = 0;
-    snprintf(fen, size, "%s %d %d", text, (int)board.fifty_move_count, (int)board.move_count);
-}
+// The FEN of the board's position; its castling field is X-FEN, which reads
+// as plain FEN for every standard position.
+static void pgn_position_fen(char *fen, size_t size) { snprintf(fen, size, "%s", board_fen(0)); }
 
 static const char PGN_START_FEN[] = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 
@@ -131,6 +96,9 @@ static void pgn_write_header(FILE *f, const char *fen) {
         if (!value[0]) value = !strcmp(PGN_ROSTER[i], "Date") ? "????.??.??" : "?";
         pgn_write_tag(f, PGN_ROSTER[i], value);
     }
+    // Castling rooks off their corners make a Chess960 game whatever the setting.
+    const int chess960_game = chess960 || board.castle.any_960;
+    if (chess960_game) pgn_write_tag(f, "Variant", "Chess960");
     if (fen[0]) {
         pgn_write_tag(f, "SetUp", "1");
         pgn_write_tag(f, "FEN", fen);
@@ -138,7 +106,8 @@ static void pgn_write_header(FILE *f, const char *fen) {
     int changed = loaded && game_is_changed();
     for (int i = 0; i < game_tag_count(); i++) {
         const char *name = game_tag_name(i);
-        int skip = !strcmp(name, "SetUp") || !strcmp(name, "FEN") || (changed && pgn_tag_of_the_moves(name));
+        int skip = !strcmp(name, "SetUp") || !strcmp(name, "FEN") || (changed && pgn_tag_of_the_moves(name)) ||
+                   (!strcmp(name, "Variant") && (chess960_game || pgn_variant_is_chess960(game_tag_value(i))));
         for (const char *roster : PGN_ROSTER) skip |= !strcmp(name, roster);
         if (!skip) pgn_write_tag(f, name, game_tag_value(i));
     }

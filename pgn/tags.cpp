@@ -15,6 +15,7 @@ static const struct {
     {"White", offsetof(GAME_RECORD, White), 128}, {"Black", offsetof(GAME_RECORD, Black), 128},
     {"Result", offsetof(GAME_RECORD, Result), 128}, {"FEN", offsetof(GAME_RECORD, FEN), 128},
     {"ECO", offsetof(GAME_RECORD, ECO), sizeof(GAME_RECORD::ECO)},
+    {"Variant", offsetof(GAME_RECORD, Variant), sizeof(GAME_RECORD::Variant)},
 };
 
 static int pgn_is_blank(char c) { return c == ' ' || c == '\t'; }

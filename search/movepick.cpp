@@ -58,6 +58,9 @@ static inline BITBOARD see_attackers(int to, BITBOARD occupied, BITBOARD diagona
 VALUE see(int to, int from) {
     int gain[40];
     int stm = board.side_to_move;
+    // Castling onto the own rook: the king's squares are not attacked, or it
+    // would not be a move, and nothing is taken.
+    if (board.color[to] == stm) return 0;
     int mover = board.piece[from];
     // 1. The first capture; a pawn reaching the last rank stands there as a queen.
     gain[0] = board.piece[to] == EMPTY ? 0 : piece_value[board.piece[to]];
@@ -164,7 +167,7 @@ static void movepick_generate(SEARCH_BLOCK *sb) {
             score = SCORE_KILLER_1;
         } else {
             int from = move_from(m), to = move_to(m);
-            int quiet = board.piece[to] == EMPTY;
+            int quiet = move_captured(m) == EMPTY;
             int s = quiet && !move_promotion(m) ? see_quiet(sb, to, from) : see(to, from);
             if (quiet)
                 score = SCORE_QUIET + s;
@@ -279,7 +282,7 @@ void movepick_fail_high(const SEARCH_BLOCK *sb) {
             for (uint32_t &e : row) e >>= 6;
         order_tables.history_max >>= 6;
     }
-    if (board.piece[move_to(m)] == EMPTY) {
+    if (move_captured(m) == EMPTY) {
         MOVE previous = (sb - 1)->move & MOVE_MASK;
         order_tables.killers[sb->ply][1] = m;
         order_tables.counter_moves[side][previous & 4095] = m;
@@ -288,16 +291,24 @@ void movepick_fail_high(const SEARCH_BLOCK *sb) {
 
 void movepick_quiet_malus(const SEARCH_BLOCK *sb) {
     MOVE cut = sb->move & MOVE_MASK;
-    if (board.piece[move_to(cut)] != EMPTY || move_promotion(cut)) return;
+    if (move_captured(cut) != EMPTY || move_promotion(cut)) return;
     uint32_t malus = (uint32_t)(sb->depth * sb->depth) * (uint32_t)history_malus / 100;
     uint32_t *row = order_tables.history[board.side_to_move];
     const MOVE *ms = board.move_stack;
     for (int i = sb->list_start; i < sb->list_next; i++) {
         MOVE m = ms[i] & MOVE_MASK;
-        if (m == cut || board.piece[move_to(m)] != EMPTY || move_promotion(m)) continue;
+        if (m == cut || move_captured(m) != EMPTY || move_promotion(m)) continue;
         uint32_t &h = row[m & 4095];
         h = h > malus ? h - malus : 0;
     }
+}
+
+// The key of the node's move m: the mover's kind and where it lands, the
+// king's square for castling onto the own rook.
+static inline int movepick_stat_key(int side, MOVE m) {
+    int from = move_from(m), to = move_to(m);
+    if (board.color[to] == side) to = (from & 56) + (to > from ? 6 : 2);
+    return stat_key(side, board.piece[from], to);
 }
 
 // The keys of the moves one and two plies before the node's moves.
@@ -307,8 +318,8 @@ static inline void stat_earlier(const SEARCH_BLOCK *sb, int *one, int *two) {
 }
 
 int movepick_stat(const SEARCH_BLOCK *sb, MOVE m, int *follow) {
-    int side = board.side_to_move, from = move_from(m);
-    int key = stat_key(side, board.piece[from], move_to(m));
+    int side = board.side_to_move;
+    int key = movepick_stat_key(side, m);
     int one, two;
     stat_earlier(sb, &one, &two);
     int f = (one != STAT_KEY_NONE ? order_tables.continuation[one][key] : 0) +
@@ -325,7 +336,7 @@ static inline void stat_add(int16_t &e, int bonus) {
 
 static void stat_change(const SEARCH_BLOCK *sb, MOVE m, int bonus) {
     int side = board.side_to_move;
-    int key = stat_key(side, board.piece[move_from(m)], move_to(m));
+    int key = movepick_stat_key(side, m);
     int one, two;
     stat_earlier(sb, &one, &two);
     stat_add(order_tables.stat_history[side][m & 4095], bonus);
@@ -333,7 +344,7 @@ static void stat_change(const SEARCH_BLOCK *sb, MOVE m, int bonus) {
     if (two != STAT_KEY_NONE) stat_add(order_tables.continuation[two][key], bonus);
 }
 
-static inline int movepick_is_quiet(MOVE m) { return board.piece[move_to(m)] == EMPTY && !move_promotion(m); }
+static inline int movepick_is_quiet(MOVE m) { return move_captured(m) == EMPTY && !move_promotion(m); }
 
 void movepick_stats_update(const SEARCH_BLOCK *sb) {
     MOVE cut = sb->move & MOVE_MASK;
@@ -351,7 +362,7 @@ void movepick_stats_update(const SEARCH_BLOCK *sb) {
 
 void movepick_exact(const SEARCH_BLOCK *sb) {
     MOVE m = pv[sb->ply][0] & MOVE_MASK;
-    if (board.piece[move_to(m)] == EMPTY) order_tables.killers[sb->ply][0] = m;
+    if (move_captured(m) == EMPTY) order_tables.killers[sb->ply][0] = m;
 }
 
 // Threat moves are cleared too: a stale one would make two searches of the

@@ -374,12 +374,12 @@ static SEARCH_BLOCK *search_moves(SEARCH_BLOCK *sb) {
                 balance = search_material(board.side_to_move) - search_material(board.opponent);
                 balance_known = 1;
             }
-            int margin = piece_value[board.piece[move_to(m)]] + 100 + balance;
+            int margin = piece_value[move_captured(m)] + 100 + balance;
             if (margin < sb->alpha) continue;
         }
         int quiet = 0, special = 0, history_score = 0, prune = 0, stat = 0, follow = 0;
         if (TERMS) {
-            quiet = board.piece[move_to(m)] == EMPTY && !move_promotion(m);
+            quiet = move_captured(m) == EMPTY && !move_promotion(m);
             special = (int)(m >> ORDER_SHIFT) >= ORDER_KILLER;
             if (search_reduction.on)
                 history_score = history_share(board.side_to_move, m);
@@ -400,8 +400,15 @@ static SEARCH_BLOCK *search_moves(SEARCH_BLOCK *sb) {
         }
         sb->moves++;
         sb->move_made = 1;
-        if (TERMS && order_tables.move_stats_on)
-            order_tables.stat_keys[sb->ply] = (int16_t)stat_key(board.opponent, board.piece[move_to(m)], move_to(m));
+        // The key of what now stands where the move went; castling onto the
+        // own rook may have left that square empty: the king is the key.
+        if (TERMS && order_tables.move_stats_on) {
+            int to = move_to(m);
+            order_tables.stat_keys[sb->ply] =
+                (int16_t)(board.game_top[-1].mover_piece & MOVER_CASTLE_960
+                              ? stat_key(board.opponent, KING, board.king_square[board.opponent])
+                              : stat_key(board.opponent, board.piece[to], to));
+        }
         // 5. Extensions, at most one ply.
         int e = 0;
         if (check) {

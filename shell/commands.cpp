@@ -83,6 +83,7 @@ static const COMMAND console_table[] = {
     {"tune", "Given a pgn file of good quality games, tune the evaluation function to best match the moves", 1, cmd_tune},
     {"uci", nullptr, 1, cmd_uci},
     {"undo", "undoes a move", 1, cmd_undo},
+    {"variant", "show or set the variant: normal or chess960", 1, cmd_variant},
     {"verify", nullptr, 0, cmd_verify},
     {"xboard", nullptr, 0, cmd_xboard},
     {"quit", "exit VEK", 0, cmd_exit},
@@ -126,11 +127,13 @@ static const COMMAND xboard_table[] = {
     {"option", nullptr, 1, cmd_option},
     {"exclude", nullptr, 1, cmd_exclude},
     {"include", nullptr, 1, cmd_include},
+    {"variant", nullptr, 1, cmd_variant},
     {nullptr, nullptr, 0, nullptr}};
 
 // UCI table (MODE_UCI); no help texts.
 static const COMMAND uci_table[] = {
     {"debug", nullptr, 0, cmd_nothing},
+    {"display", nullptr, 0, cmd_display},  // as info string lines
     {"go", nullptr, 1, cmd_go_uci},  // a go during a search ends it first: one bestmove each
     {"isready", nullptr, 0, cmd_isready},
     {"ponderhit", nullptr, 0, cmd_ponderhit},

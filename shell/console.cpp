@@ -83,6 +83,8 @@ void cmd_history() {
 
 void cmd_new() {
     set_position(nullptr);
+    // xboard names a variant after each `new`; UCI keeps its option.
+    if (shell.mode == MODE_XBOARD || shell.mode == MODE_XBOARD_ANALYZE) chess960 = 0;
     // A UCI GUI names its position with `position` after ucinewgame.
     if (shell.mode != MODE_UCI) position_refused = 0;
     game_forget();

@@ -16,6 +16,7 @@
 #include "base/session.h"
 #include "base/shipped.h"
 #include "base/tokens.h"
+#include "board/board.h"
 #include "syzygy/egbb.h"
 #include "eval/network.h"
 #include "eval/params.h"
@@ -45,6 +46,10 @@ static void apply_clear_hash(const char *) { clear_search_tables(); }
 static int is_true(const char *value) { return strcmp(value, "true") == 0 || strcmp(value, "1") == 0; }
 
 static void apply_ponder(const char *value) { shell.ponder_on = is_true(value); }
+
+// The rules are the same either way; it says how castling is written (the
+// king taking its own rook) and how a FEN's castling field is.
+static void apply_chess960(const char *value) { chess960 = is_true(value); }
 
 static void apply_own_book(const char *value) { book_on = is_true(value); }
 
@@ -330,6 +335,7 @@ static const ENGINE_OPTION option_table[] = {
     {"SyzygyProbeDepth", OPTION_SPIN, OPTION_UCI | OPTION_XBOARD, "1", 1, 100, apply_syzygy_probe_depth},
     {"Syzygy50MoveRule", OPTION_CHECK, OPTION_UCI | OPTION_XBOARD, "true", 0, 0, apply_syzygy_fifty_rule},
     {"SyzygyProbeLimit", OPTION_SPIN, OPTION_UCI | OPTION_XBOARD, "7", 0, 7, apply_syzygy_probe_limit},
+    {"UCI_Chess960", OPTION_CHECK, OPTION_UCI, "false", 0, 0, apply_chess960},
     {nullptr, 0, 0, nullptr, 0, 0, nullptr}};
 
 // multipv [N]: the lines each search shows; without N, how many it shows.

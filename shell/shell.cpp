@@ -185,7 +185,12 @@ void cmd_source() {
 
 void cmd_exit() { exit(0); }
 
-void cmd_display() { print("%B", &board); }
+// A Chess960 game also shows its variant and FEN, whose castling field names
+// the rooks as the GUI in use writes it: Shredder-FEN under UCI, X-FEN else.
+void cmd_display() {
+    print("%B", &board);
+    if (chess960) print("Variant: Chess960\nFen: %s\n", board_fen(shell.mode == MODE_UCI));
+}
 
 // The shell's part of a new position: the clocks start again from the
 // control's base time, hash entries count their age from it, and the engine

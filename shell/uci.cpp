@@ -10,6 +10,7 @@
 #include "board/board.h"
 #include "board/notation.h"
 #include "search/root.h"
+#include "board/perft.h"
 #include "search/timectl.h"
 #include "shell/options.h"
 #include "shell/shell.h"
@@ -175,6 +176,19 @@ static void read_search_moves(int *i) {
 // are filled in a record of their own that then takes the old one's place
 // (the move overhead and the node ceiling are not go's and stay).
 void cmd_go_uci() {
+    // go perft N counts the position and starts no search.
+    if (token_count >= 2 && strcmp(tokens[1], "perft") == 0) {
+        long long depth = token_count >= 3 ? read_number(tokens[2]) : 0;
+        shell.engine_side = NO_SIDE;
+        if (depth < 1 || depth > 63) {
+            print("info string go perft needs a depth of 1 to 63\n");
+            return;
+        }
+        print_uci_verbatim(1);
+        perft_divide_uci((int)depth);
+        print_uci_verbatim(0);
+        return;
+    }
     SEARCH_LIMITS lim = search_limits;
     TIME_CONTROL &tc = lim.time_control;
     shell.engine_side = board.side_to_move;

@@ -57,6 +57,7 @@ void cmd_protover() {
     print("feature memory=1\n");
     print("feature egt=\"syzygy\"\n");
     print("feature exclude=1\n");
+    print("feature variants=\"normal,fischerandom\"\n");
     options_announce_xboard();
     print("feature done=1\n");
 }
@@ -179,6 +180,35 @@ static void change_root_choice(int include) {
 
 void cmd_exclude() { change_root_choice(0); }
 void cmd_include() { change_root_choice(1); }
+
+// variant [NAME]: Chess960 (xboard's fischerandom) or standard chess. The
+// board plays any position by the same rules; the variant says how castling
+// and the castling field of a FEN are written, and that a game of Chess960
+// is saved as one. xboard sends it after `new`, and `new` puts standard
+// chess back there.
+void cmd_variant() {
+    int xboard = shell.mode == MODE_XBOARD || shell.mode == MODE_XBOARD_ANALYZE;
+    if (token_count == 1 && !xboard) {
+        print("variant %s\n", chess960 ? "chess960" : "normal");
+        return;
+    }
+    const char *name = token_count == 2 ? tokens[1] : "";
+    if (!strcmp(name, "fischerandom") || !strcmp(name, "chess960") || !strcmp(name, "960")) {
+        chess960 = 1;
+    } else if (!strcmp(name, "normal") || !strcmp(name, "standard")) {
+        chess960 = 0;
+    } else if (xboard) {
+        if (token_count == 2)
+            print("Error (unsupported variant): %.40s\n", tokens[1]);
+        else
+            print("Error (variant takes one name): variant\n");
+        return;
+    } else {
+        print("Usage: variant [normal | chess960]\n");
+        return;
+    }
+    if (!xboard) print("variant %s\n", chess960 ? "chess960" : "normal");
+}
 
 void cmd_force() { shell.engine_side = NO_SIDE; }
 // After a refused setboard the board holds the start position, not the GUI's.

@@ -12,6 +12,7 @@ void answer_pings();
 void cmd_remove();
 void cmd_hint();
 void cmd_bk();
+void cmd_variant();  // console and xboard
 void cmd_force();
 void cmd_go_xboard();  // `go` of the console and xboard tables
 void cmd_hard();

@@ -15,6 +15,11 @@
 //     --log FILE                      every line to and from the engines
 //     --wname NAME --bname NAME       player names for the PGN (default: what the engines say)
 //     --post                          ask xboard engines for their thinking (for the --log)
+//     --chess960 N                    Chess960 from start position N (0..959; with --fen, that
+//                                     position): UCI engines get UCI_Chess960 and castling as the
+//                                     king taking its rook, xboard engines `variant fischerandom`
+//                                     and castling as O-O, O-O-O
+//     --woption NAME=VALUE --boption  a UCI option for that engine (repeatable)
 //
 // Each engine gets its own process, pipes and clock. The board, the legality
 // of every move and the end of the game (mate, stalemate, threefold
@@ -73,7 +78,10 @@ struct ENGINE {
     long long clock_ms = 0;
     const char *side = "";
     bool named = false;  // --wname/--bname given
+    std::vector<std::string> options;  // --woption/--boption: NAME=VALUE
 };
+
+static bool chess960_game = false;  // --chess960
 
 // Each engine runs in a process group of its own, so that a referee that is
 // stopped (a match called off) takes its engines down with it, together with
@@ -195,6 +203,11 @@ static bool engine_init(ENGINE &e, const std::string &tc_level) {
             if (line.rfind("id name ", 0) == 0 && !e.named) e.name = line.substr(8);
             if (line == "uciok") break;
         }
+        if (chess960_game) send(e, "setoption name UCI_Chess960 value true");
+        for (const std::string &o : e.options) {
+            size_t eq = o.find('=');
+            send(e, "setoption name " + o.substr(0, eq) + (eq == std::string::npos ? "" : " value " + o.substr(eq + 1)));
+        }
         send(e, "ucinewgame");
         send(e, "isready");
         for (;;) {
@@ -242,6 +255,7 @@ static bool engine_init(ENGINE &e, const std::string &tc_level) {
         if (done) break;
     }
     send(e, "new");
+    if (chess960_game) send(e, "variant fischerandom");
     send(e, "easy");
     send(e, post_thinking ? "post" : "nopost");
     // The level may be more than one command, a line each.
@@ -290,8 +304,11 @@ static void engine_stop(ENGINE &e) {
     e.pid = -1;
 }
 
+// Coordinates; castling in Chess960 as the king taking its own rook, as a
+// UCI engine with UCI_Chess960 reads and writes it.
 static std::string coordinate(MOVE m) {
     std::string s;
+    if (chess960_game && move_is_castle(m)) m = make_move_word(move_from(m), castle_rook_from(m));
     s += (char)('a' + (move_from(m) & 7));
     s += (char)('1' + (move_from(m) >> 3));
     s += (char)('a' + (move_to(m) & 7));
@@ -328,6 +345,8 @@ static MOVE read_move(const std::string &text) {
 }
 
 static std::string move_for(const ENGINE &e, MOVE m) {
+    // An xboard engine in Chess960 castles as O-O and O-O-O in either notation.
+    if (chess960_game && move_is_castle(m)) return move_to(m) > move_from(m) ? "O-O" : "O-O-O";
     if (!e.san) return coordinate(m);
     notation = NOTATION_SAN;
     return move_text(m);
@@ -346,6 +365,7 @@ struct GAME {
 static std::string pgn_result_word(const std::string &r) { return r; }
 
 static std::string start_fen;  // empty: the initial position
+static std::string pgn_fen;    // the same in X-FEN, for the PGN and xboard engines
 
 enum { DEPTH_MOVE_GUARD_MS = 120000 };
 
@@ -359,7 +379,8 @@ static void write_pgn(const char *name, const GAME &g, const ENGINE &w, const EN
     // From a set-up position the moves count on from its move number and side.
     int first_move = 1, black_first = 0;
     if (!start_fen.empty()) {
-        fprintf(f, "[SetUp \"1\"]\n[FEN \"%s\"]\n", start_fen.c_str());
+        if (chess960_game) fprintf(f, "[Variant \"Chess960\"]\n");
+        fprintf(f, "[SetUp \"1\"]\n[FEN \"%s\"]\n", pgn_fen.c_str());
         std::vector<std::string> w = words_of(start_fen);
         black_first = w.size() > 1 && w[1] == "b";
         if (w.size() > 5 && atoi(w[5].c_str()) > 0) first_move = atoi(w[5].c_str());
@@ -390,7 +411,7 @@ int main(int argc, char **argv) {
     ENGINE eng[2];
     std::string opening, pgn, round = "1", event = "match", tc = "10+0.1";
     double movetime_s = 0;
-    int depth = 0;
+    int depth = 0, chess960_number = -1;
     for (int i = 1; i < argc; i += 2) {
         if (std::string(argv[i]) == "--post") {
             post_thinking = true;
@@ -422,6 +443,16 @@ int main(int argc, char **argv) {
         else if (k == "--log") traffic = fopen(v.c_str(), "w");
         else if (k == "--wname") eng[WHITE].name = v;
         else if (k == "--bname") eng[BLACK].name = v;
+        else if (k == "--woption") eng[WHITE].options.push_back(v);
+        else if (k == "--boption") eng[BLACK].options.push_back(v);
+        else if (k == "--chess960") {
+            chess960_game = true;
+            chess960_number = v.find_first_not_of("0123456789") == std::string::npos && !v.empty() ? atoi(v.c_str()) : -1;
+            if (chess960_number < 0 || chess960_number > 959) {
+                fprintf(stderr, "--chess960 wants a start position number from 0 to 959, not %s\n", v.c_str());
+                return 2;
+            }
+        }
         else {
             fprintf(stderr, "unknown option %s\n", k.c_str());
             return 2;
@@ -467,10 +498,21 @@ int main(int argc, char **argv) {
     eng[WHITE].side = "white";
     eng[BLACK].side = "black";
     engine_init_tables();
+    if (chess960_game && start_fen.empty()) {
+        char fen[128];
+        chess960_fen(chess960_number, chess960_number, fen, sizeof fen);
+        start_fen = fen;
+    }
+    chess960 = chess960_game;
     set_position(nullptr);
     if (!start_fen.empty() && !set_position(start_fen.c_str())) {
         fprintf(stderr, "the position %s is refused\n", start_fen.c_str());
         return 2;
+    }
+    if (!start_fen.empty()) {
+        pgn_fen = board_fen(0);
+        // UCI engines are sent the rooks' files (Shredder-FEN), as they write it.
+        if (chess960_game) start_fen = board_fen(1);
     }
     notation = NOTATION_SAN;
 
@@ -488,7 +530,7 @@ int main(int argc, char **argv) {
 
     if (!start_fen.empty())
         for (int c = 0; c < 2; c++)
-            if (!eng[c].uci) send(eng[c], "setboard " + start_fen);
+            if (!eng[c].uci) send(eng[c], "setboard " + pgn_fen);
     // The opening, played on the board and sent to both engines.
     std::vector<std::string> moves_coord;
     if (g.fault == "none")

@@ -30,6 +30,11 @@
 #           (Ctrl-X, so XBoard sends "remove"), plays another, and hands the
 #           game to fairymax with Two Machines (Ctrl-T), which plays it to its
 #           end at 0:30 + 0.2 s.
+#   960     native xboard games of Chess960 (-variant fischerandom): XBoard
+#           draws a start position for each game and sends "variant
+#           fischerandom" and the position; castling goes both ways as O-O.
+#           The opponent is Stockfish through polyglot (fairymax plays no
+#           fischerandom). Not among the default runs: -r 960.
 #
 # Every game is then checked: the PGN holds as many games as were asked for,
 # each with a real result and a reason that ends a game by the rules (mate,
@@ -46,8 +51,8 @@
 #   -t TC     XBoard time control, minutes[:seconds] for the game (default 0:10)
 #   -i SEC    increment per move in seconds (default 0.1)
 #   -r RUNS   which runs, comma separated: xboard,uci,options,retract,
-#             tables,uci-tables (default all six; the retract run is always
-#             one game)
+#             tables,uci-tables,960 (default all but 960; the retract run is
+#             always one game)
 #   -T SEC    time limit for one run (default 120 per game + 60)
 #   -b FILE   use this VEK binary instead of building build/release/vek
 #   -p        no pondering (XBoard sends "easy" instead of "hard")
@@ -301,6 +306,12 @@ WRAPPER
         args+=(-loadPositionFile "$dir/start.fen")
     fi
     if [ "$name" = tables ] || [ "$name" = uci-tables ]; then args+=(-egtFormats "syzygy:$TABLES"); fi
+    if [ "$name" = 960 ]; then
+        # Debian's fairymax plays no fischerandom: the opponent is Debian's
+        # Stockfish, which XBoard runs through polyglot (UCI_Chess960).
+        args+=(-variant fischerandom -secondChessProgram /usr/games/stockfish -secondIsUCI true
+               -adapterCommand "$POLYGLOT -noini -ec \"%fcp\" -ed \"%fd\"")
+    fi
     if [ "$name" = uci ] || [ "$name" = options ] || [ "$name" = uci-tables ]; then
         # XBoard starts polyglot itself for a UCI engine; its log shows the UCI side.
         args+=(-firstIsUCI true
@@ -598,8 +609,8 @@ failed=0
 IFS=, read -r -a run_list <<<"$RUNS"
 for name in "${run_list[@]}"; do
     case $name in
-        xboard|uci|options|retract|tables|uci-tables) ;;
-        *) log "unknown run '$name' (xboard, uci, options, retract, tables or uci-tables)"; exit 2 ;;
+        xboard|uci|options|retract|tables|uci-tables|960) ;;
+        *) log "unknown run '$name' (xboard, uci, options, retract, tables, uci-tables or 960)"; exit 2 ;;
     esac
     run_match "$name"
     check_run "$name"
@@ -613,6 +624,7 @@ for name in "${run_list[@]}"; do
         options) echo "-- options run (XBoard - polyglot - VEK over UCI, options set through polyglot's features)" ;;
         retract) echo "-- retract run (XBoard - VEK over the xboard protocol, memory from XBoard, a person's Retract Move, then fairymax)" ;;
         tables) echo "-- tables run (XBoard - VEK over the xboard protocol from $TABLES_FEN, tables by egtpath)" ;;
+        960) echo "-- 960 run (XBoard - VEK over the xboard protocol, variant fischerandom)" ;;
         uci-tables) echo "-- uci-tables run (XBoard - polyglot - VEK over UCI from $TABLES_FEN, egtpath as SyzygyPath)" ;;
         *) echo "-- xboard run (XBoard - VEK over the xboard protocol)" ;;
     esac

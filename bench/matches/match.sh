@@ -2,7 +2,7 @@
 # Plays a match between two engines and reports the score, the Elo difference
 # with its error bar and every fault.
 #
-#   bench/match.sh [-n GAMES] [-j PARALLEL] [-t TC | -d DEPTH] [-o DIR] [-s SEED] [-b BOOK] ENGINE_A ENGINE_B
+#   bench/match.sh [-n GAMES] [-j PARALLEL] [-t TC | -d DEPTH] [-o DIR] [-s SEED] [-b BOOK] [-9] ENGINE_A ENGINE_B
 #
 # (bench/match.sh hands its arguments to this script, bench/matches/match.sh.)
 #
@@ -12,6 +12,7 @@
 #                     it names by a relative name is looked for beside FILE)
 #   phalanx           Debian's phalanx over xboard (learning off)
 #   gnuchess          Debian's GNU Chess over UCI
+#   stockfish[:ELO]   Debian's Stockfish over UCI, at UCI_Elo ELO (UCI_LimitStrength) when given
 #   xboard:CMD, uci:CMD  any other engine
 # Defaults: 400 games, 8 at a time, 10+0.1 (seconds per game + per move).
 # -d DEPTH plays every move at that fixed depth instead, without clocks: the
@@ -20,6 +21,8 @@
 # rebuilt) instead of building build/release/vek. POST=1 has xboard engines
 # show their thinking and keeps every game's traffic (for bench/matches/depth.sh).
 #
+# -9 plays Chess960: each pair of games starts from a start position drawn by
+# SEED from the 960 (the engines are told: UCI_Chess960, variant fischerandom).
 # Openings are the first 8 plies of the games of shared/data/engine-games.pgn
 # (989 balanced openings), shuffled by SEED; each is played twice with the
 # colours swapped. With -b BOOK every game starts from the initial position
@@ -41,9 +44,9 @@ set -euo pipefail
 . "$(dirname "${BASH_SOURCE[0]}")/../prelude.sh"
 
 root=$VEK_ROOT
-usage() { sed -n '2,34p' "$0"; }
-games=400 parallel=8 tc=10+0.1 depth= out= seed=1 report_only= book=
-while getopts "n:j:t:d:o:s:r:b:" opt; do
+usage() { sed -n '2,38p' "$0"; }
+games=400 parallel=8 tc=10+0.1 depth= out= seed=1 report_only= book= chess960=
+while getopts "n:j:t:d:o:s:r:b:9" opt; do
     case $opt in
     n) games=$OPTARG ;;
     j) parallel=$OPTARG ;;
@@ -53,6 +56,7 @@ while getopts "n:j:t:d:o:s:r:b:" opt; do
     s) seed=$OPTARG ;;
     r) report_only=$OPTARG ;;
     b) book=$(cd "$(dirname "$OPTARG")" && pwd)/$(basename "$OPTARG") ;;
+    9) chess960=1 ;;
     *) usage; exit 2 ;;
     esac
 done
@@ -111,9 +115,10 @@ for e in "$a" "$b"; do
     case $e in
     phalanx) bench_need phalanx ;;
     gnuchess) bench_need gnuchess ;;
+    stockfish | stockfish:*) bench_need /usr/games/stockfish stockfish ;;
     esac
 done
-bench_need pgn-extract
+[ -n "$chess960" ] || bench_need pgn-extract
 
 name_of() { echo "$1" | sed 's|^vek:.*/|vek:|; s|[^A-Za-z0-9_.:+-]|_|g'; }
 [ -n "$out" ] || out=$root/build/matches/$(date +%Y%m%d-%H%M%S)-$(name_of "$a")-vs-$(name_of "$b")
@@ -128,7 +133,9 @@ data=$(bench_data engine-games.pgn)
 # seed; OPENINGS=FILE plays the move lists of FILE (one a line, coordinate
 # notation) in its order instead.
 openings=$out/openings.txt
-if [ -n "${OPENINGS:-}" ]; then
+if [ -n "$chess960" ]; then
+    seq 0 959 | awk -v seed="$seed" 'BEGIN { srand(seed) } { print rand() "\t" $0 }' | sort -n | cut -f2 >"$openings"
+elif [ -n "${OPENINGS:-}" ]; then
     grep . "$OPENINGS" >"$openings"
 else
 pgn-extract -Wuci --notags -w1000000 -s "$data/engine-games.pgn" 2>/dev/null |
@@ -143,11 +150,18 @@ engine_command() {
     vek | vek:*) echo "$vek" ;;
     phalanx) echo "phalanx -l-" ;;
     gnuchess) echo "stdbuf -oL gnuchess --uci" ;;
+    stockfish | stockfish:*) echo "/usr/games/stockfish" ;;
     xboard:* | uci:*) echo "${1#*:}" ;;
     *) echo "unknown engine $1" >&2; exit 2 ;;
     esac
 }
-engine_protocol() { case $1 in gnuchess | uci:*) echo uci ;; *) echo xboard ;; esac; }
+engine_protocol() { case $1 in gnuchess | stockfish | stockfish:* | uci:*) echo uci ;; *) echo xboard ;; esac; }
+# The referee's option words for an engine (W or B): Stockfish's strength.
+engine_options() {
+    case $1 in stockfish:*)
+        echo "--${2}option UCI_LimitStrength=true --${2}option UCI_Elo=${1#stockfish:}" ;;
+    esac
+}
 # A set's VEK.ini is a copy in the engine's scratch directory: a network it
 # names by a relative name is named by its path beside the set instead.
 engine_setup() {  # engine argument, dir
@@ -168,6 +182,8 @@ play_one() {  # game number 1..games: pairs share an opening, A has White in odd
     local opening
     opening=$(sed -n "$(( (pair - 1) % $(wc -l <"$openings") + 1 ))p" "$openings")
     [ -z "$book" ] || opening=
+    local start960=
+    if [ -n "$chess960" ]; then start960=$opening opening=; fi
     if [ $((i % 2)) -eq 1 ]; then white=$a black=$b wl=A; else white=$b black=$a wl=B; fi
     local g=$out/games/$i
     rm -rf "$g"
@@ -177,6 +193,7 @@ play_one() {  # game number 1..games: pairs share an opening, A has White in odd
     line=$("$referee" --white "$(engine_command "$white")" --wproto "$(engine_protocol "$white")" --wdir "$g/w" \
         --black "$(engine_command "$black")" --bproto "$(engine_protocol "$black")" --bdir "$g/b" \
         --wname "$(name_of "$white")" --bname "$(name_of "$black")" \
+        $(engine_options "$white" w) $(engine_options "$black" b) ${start960:+--chess960 "$start960"} \
         ${depth:+--depth "$depth"} --tc "$tc" --opening "$opening" --round "$i" --event "$(name_of "$a") vs $(name_of "$b")" \
         --pgn "$g/game.pgn" --log "$g/traffic.log" ${POST:+--post})
     [ -n "$line" ] || line="result * plies 0 fault referee-failed reason the referee failed"
@@ -190,10 +207,10 @@ play_one() {  # game number 1..games: pairs share an opening, A has White in odd
     echo "$i $wl $2 $4 $6 ${line#* reason }" >"$out/results/$i.tmp"
     mv "$out/results/$i.tmp" "$out/results/$i.txt"
 }
-export -f play_one engine_command engine_protocol engine_setup name_of
-export out a b tc depth openings referee vek book POST KEEP
+export -f play_one engine_command engine_protocol engine_options engine_setup name_of
+export out a b tc depth openings referee vek book chess960 POST KEEP
 
-echo "match $(name_of "$a") vs $(name_of "$b"): $games games at ${depth:+depth }${depth:-$tc}, $parallel at a time, in $out"
+echo "match $(name_of "$a") vs $(name_of "$b")${chess960:+ (Chess960)}: $games games at ${depth:+depth }${depth:-$tc}, $parallel at a time, in $out"
 # Stopping the match (a signal to this script) stops the games in flight: every
 # process under the script is asked to end, and each referee takes its engines
 # down with it. Unfinished games stay without a result.

@@ -187,6 +187,64 @@ TEST_F(Network, KeptSumsEqualAFreshCountOnLongWalks) {
     EXPECT_GT(captures, 0);
 }
 
+// Chess960 castling, the king onto its own rook: either piece may land where
+// the other stood, or stay. Random games from 960 set-ups castle on both
+// sides; after every castling, and when it is taken back, the kept sums
+// equal a fresh count and the kept score the fresh one.
+TEST_F(Network, KeptSumsEqualAFreshCountThroughChess960Castling) {
+    static const char *const FENS[] = {
+        "bbqnnrkr/pppppppp/8/8/8/8/PPPPPPPP/BBQNNRKR w HFhf - 0 1",
+        "rkrnnqbb/pppppppp/8/8/8/8/PPPPPPPP/RKRNNQBB w CAca - 0 1",
+        "r4kr1/pppppppp/8/8/8/8/PPPPPPPP/R4KR1 w GAga - 0 1",
+        "r1k4r/pppppppp/8/8/8/8/PPPPPPPP/R5KR w HAha - 0 1",
+        "rkr5/pppppppp/8/8/8/8/PPPPPPPP/RKR5 w CAca - 0 1",
+        "4rkr1/pppppppp/8/8/8/8/PPPPPPPP/4RKR1 w GEge - 0 1",
+        "2r2k1r/pppppppp/8/8/8/8/PPPPPPPP/RK4R1 w GAhc - 0 1",
+        "r1k1r3/pbppqppb/1pn2n1p/4p3/4P3/1PN2N1P/PBPPQPPB/R1K1R3 w EAea - 2 8",
+    };
+    TEST_NET n = random_net(SHAPES[1], 960);
+    load_net(n);
+    std::vector<int16_t> fresh(2 * n.hidden);
+    uint64_t state = 960;
+    int checked = 0, bad = 0, onto_rook = 0;
+    auto check = [&] {
+        int kept = network_evaluate();
+        network_fresh_sums(fresh.data());
+        if (memcmp(fresh.data(), network_current_sums(), fresh.size() * 2) != 0 || kept != network_evaluate_fresh())
+            bad++;
+        checked++;
+    };
+    for (const char *fen : FENS)
+        for (int game = 0; game < 8; game++) {
+            ASSERT_EQ(set_position(fen), 1) << fen;
+            for (int ply = 0; ply < 40; ply++) {
+                check();
+                MOVE list[MAX_MOVES];
+                MOVE *end = gen_moves(list);
+                legal_moves(list, &end);
+                int count = (int)(end - list);
+                if (count == 0) break;
+                // Every castling here, made and taken back.
+                for (MOVE *m = list; m < end; m++) {
+                    if (!move_is_castle(*m)) continue;
+                    onto_rook += board.color[move_to(*m)] == board.side_to_move;
+                    ASSERT_EQ(make_move(*m), 1);
+                    check();
+                    unmake_move();
+                    check();
+                }
+                // Castle when it can, half the time; else a random move.
+                MOVE next = list[walk_random(&state) % (uint64_t)count];
+                for (MOVE *m = list; m < end; m++)
+                    if (move_is_castle(*m) && walk_random(&state) % 2) next = *m;
+                ASSERT_EQ(make_move(next), 1);
+            }
+        }
+    EXPECT_EQ(bad, 0) << "of " << checked;
+    EXPECT_GT(onto_rook, 100);
+    set_position(nullptr);
+}
+
 // A position and its mirror image (ranks reversed, colours and the side to
 // move exchanged) score alike, and `testeval` passes every record.
 TEST_F(Network, MirroredPositionsScoreAlike) {

@@ -13,6 +13,7 @@
 #include "eval/eval.h"
 #include "eval/params.h"
 #include "search/hash.h"
+#include "search/movepick.h"
 #include "search/root.h"
 #include "search/search.h"
 #include "search/testsuite.h"
@@ -306,4 +307,57 @@ TEST_F(SearchRows, TuneChangesOnlyTheDesignRows) {
                 changed_design += !same;
         }
     EXPECT_GT(changed_design, 100);
+}
+
+// Chess960 castling is the king taking its own rook inside: the search must
+// see a quiet move that takes nothing (ordering, futility, exchange value,
+// the move statistics' keys). Each term finds a mate given by castling alone,
+// for either side, and searches positions with castlings of every kind.
+TEST_F(SearchRows, Chess960CastlingIsAQuietMove) {
+    static const char *const MATES[] = {
+        "2rkr3/2p1p3/8/8/8/8/8/RK6 w A - 0 1",   // O-O-O, the rook checks on d1
+        "rk6/8/8/8/8/8/2P1P3/2RKR3 b a - 0 1",   // and Black's
+    };
+    static const char *const CASTLINGS[] = {
+        "r4kr1/pppppppp/8/8/8/8/PPPPPPPP/R4KR1 w GAga - 0 1",
+        "r1k4r/pppppppp/8/8/8/8/PPPPPPPP/R5KR w HAha - 0 1",
+        "4rkr1/pppppppp/8/8/8/8/PPPPPPPP/4RKR1 b GEge - 0 1",
+        "r1k1r3/pbppqppb/1pn2n1p/4p3/4P3/1PN2N1P/PBPPQPPB/R1K1R3 w EAea - 2 8",
+        "2r2k1r/pppppppp/8/8/8/8/PPPPPPPP/RK4R1 b GAhc - 0 1",
+    };
+    // What the move takes and its exchange value, for every castling here.
+    for (const char *fen : CASTLINGS) {
+        ASSERT_EQ(set_position(fen), 1) << fen;
+        MOVE list[MAX_MOVES];
+        MOVE *end = gen_moves(list);
+        int castlings = 0;
+        for (MOVE *m = list; m < end; m++) {
+            if (!move_is_castle(*m)) continue;
+            castlings++;
+            EXPECT_EQ(move_captured(*m), EMPTY) << fen;
+            EXPECT_EQ(see(move_to(*m), move_from(*m)), 0) << fen;
+        }
+        EXPECT_GT(castlings, 0) << fen;
+    }
+    for (const char *term : TERMS) {
+        SCOPED_TRACE(term);
+        eval_param_set_copy(eval_params, defaults);
+        apply(term);
+        for (const char *fen : MATES) {
+            MOVE move = 0;
+            int score = 0;
+            search_to(fen, 3, &move, &score);
+            set_position(fen);
+            EXPECT_TRUE(move_is_castle(move)) << fen;
+            EXPECT_EQ(score, VALUE_MATE - 1) << fen;
+        }
+        for (const char *fen : CASTLINGS) {
+            MOVE move = 0;
+            int score = 0;
+            search_to(fen, 5, &move, &score);
+            set_position(fen);
+            EXPECT_TRUE(is_valid_move(move) && is_legal(move)) << fen;
+        }
+    }
+    set_position(nullptr);
 }

@@ -73,6 +73,7 @@ TEST(Console, HelpListsTheTableInOrder) {
               "tune          Given a pgn file of good quality games, tune the evaluation function to best match "
               "the moves\n"
               "undo          undoes a move\n"
+              "variant       show or set the variant: normal or chess960\n"
               "quit          exit VEK\n"
               "(vek)1. ");
 }

@@ -23,6 +23,7 @@ static const char FEATURES[] =
     "feature time=1\nfeature draw=0\nfeature sigint=0\nfeature sigterm=0\nfeature reuse=1\n"
     "feature analyze=1\nfeature myname=\"VEK0.9.1187 QX\"\nfeature colors=0\nfeature ics=1\n"
     "feature name=0\nfeature pause=0\nfeature memory=1\nfeature egt=\"syzygy\"\nfeature exclude=1\n"
+    "feature variants=\"normal,fischerandom\"\n"
     "feature option=\"Clear Hash -button\"\nfeature option=\"OwnBook -check 1\"\n"
     "feature option=\"Book File -file \"\nfeature option=\"Book Best Move -check 0\"\n"
     "feature option=\"Book Depth -spin 0 0 1000\"\nfeature option=\"Parameter File -file \"\n"
@@ -52,9 +53,9 @@ TEST(Xboard, Transcripts) {
         {"xboard\nping 0\nping -3\nping 99999999999\n", "(vek)1. \npong 0\npong -3\npong 2147483647\n", 0},
         {"xboard\nforce\n.\n", "(vek)1. \nstat01: 0 0 0 20 20 NULL\n", 0},
         // Words of the protocol VEK does not know are said to be so; moves are not.
-        {"xboard\nforce\nnosuchword 1 2\nedit\nvariant\ne2e5\nusermove e2e4\n",
+        {"xboard\nforce\nnosuchword 1 2\nedit\nvariant suicide\ne2e5\nusermove e2e4\n",
          "(vek)1. \nError (unknown command): nosuchword\nError (unknown command): edit\n"
-         "Error (unknown command): variant\nIllegal move (unrecognizable): e2e5\n"
+         "Error (unsupported variant): suicide\nIllegal move (unrecognizable): e2e5\n"
          "Error (unknown command): usermove\n",
          0},
         {"notation coord\nxboard\nprotover 2\n", "(vek)1. (vek)1. \n", 0},
@@ -130,6 +131,7 @@ TEST(Xboard, NoPonderingWhenEasyOrForced) {
     "option name SyzygyProbeDepth type spin default 1 min 1 max 100\n"            \
     "option name Syzygy50MoveRule type check default true\n"                      \
     "option name SyzygyProbeLimit type spin default 7 min 0 max 7\n"              \
+    "option name UCI_Chess960 type check default false\n"                        \
     "uciok\n"
 
 TEST(Uci, Transcripts) {

@@ -191,3 +191,32 @@ TEST(Referee, AnEngineWithoutAFixedDepthIsNamedAtTheStart) {
               "result 0-1 plies 0 fault refused-depth-white reason engine refused a fixed depth: Illegal move: sd 3\n");
     EXPECT_NE(g.traffic.find("white > ping 1\n"), std::string::npos) << g.traffic;
 }
+
+// Chess960: a UCI engine is given UCI_Chess960 and castles as the king taking
+// its rook, an xboard engine is given `variant fischerandom` and castles as
+// O-O-O; the game is judged on the referee's 960 board and saved as one.
+TEST(Referee, Chess960CastlingInBothProtocols) {
+    struct {
+        const char *fen, *result, *castle_sent, *pgn_moves;
+    } cases[] = {
+        {"2rkr3/2p1p3/8/8/8/8/8/RK6 w A - 0 1", "result 1-0 plies 1 fault none reason mate\n",
+         "white < move O-O-O\n", "1. O-O-O 1-0"},
+        {"rk6/8/8/8/8/8/2P1P3/2RKR3 b a - 0 1", "result 0-1 plies 1 fault none reason mate\n",
+         "black < bestmove b8a8", "1... O-O-O 0-1"},
+    };
+    for (auto &c : cases) {
+        REFEREE_GAME g = referee_game(std::string("--white '") + VEK_BINARY + "' --black '" VEK_BINARY +
+                                      "' --bproto uci --depth 3 --chess960 518 --fen '" + c.fen + "'");
+        EXPECT_EQ(g.result, c.result) << c.fen << "\n" << g.traffic;
+        EXPECT_NE(g.traffic.find(c.castle_sent), std::string::npos) << g.traffic;
+        EXPECT_NE(g.traffic.find("black > setoption name UCI_Chess960 value true\n"), std::string::npos);
+        EXPECT_NE(g.traffic.find("white > variant fischerandom\n"), std::string::npos);
+        EXPECT_NE(g.pgn.find("[Variant \"Chess960\"]\n[SetUp \"1\"]\n"), std::string::npos) << g.pgn;
+        EXPECT_NE(g.pgn.find(c.pgn_moves), std::string::npos) << g.pgn;
+    }
+    // A start position number outside 0..959 is refused before any engine starts.
+    REFEREE_GAME bad = referee_game(std::string("--white '") + VEK_BINARY + "' --black '" VEK_BINARY +
+                                    "' --chess960 960");
+    EXPECT_NE(bad.result.find("--chess960 wants a start position number from 0 to 959, not 960"), std::string::npos)
+        << bad.result;
+}
