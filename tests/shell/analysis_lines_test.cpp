@@ -191,7 +191,11 @@ TEST(MateSearch, UciAndConsole) {
 // is a per mille figure that grows with the search.
 TEST(ScoreAlways, CurrmoveAndHashfull) {
     ENGINE e = engine_start();
-    engine_send(e, "uci\nposition startpos\ngo movetime 3600\n");
+    // An open search, so that a slow (sanitized, loaded) build still reaches a
+    // root move begun after the first three seconds.
+    engine_send(e, "uci\nposition startpos\ngo infinite\n");
+    ASSERT_GE(engine_wait_for(e, " currmovenumber ", 30000), 0) << e.out;
+    engine_send(e, "stop\n");
     ASSERT_GE(engine_wait_for(e, "bestmove ", 20000), 0) << e.out;
     engine_send(e, "quit\n");
     EXPECT_EQ(engine_finish(e), 0);
