@@ -41,8 +41,13 @@ static void add_folder(std::vector<std::string> &out, std::string dir) {
 
 std::vector<std::string> shipped_directories(const char *subfolder) {
     std::vector<std::string> out;
-    if (!VEK_SHIPPED_LOOKUP) return out;
     std::string sub = subfolder ? subfolder : "";
+    // A test build looks in the subfolder of its working directory alone,
+    // as it finds the table library in egbb/ there.
+    if (!VEK_SHIPPED_LOOKUP) {
+        if (!sub.empty()) add_folder(out, sub);
+        return out;
+    }
     std::string exe = executable_directory();
     if (!exe.empty()) {
         add_folder(out, exe);

@@ -10,7 +10,8 @@
 // The folders to look in, each ending in '/', in order: beside the executable
 // and its `subfolder` there, the installed data directory, then the
 // `subfolder` of the build tree and of the source tree the binary was built
-// from. Empty in a test build, which must not reach anything installed.
+// from. A test build, which must not reach anything installed, has only the
+// `subfolder` of its working directory.
 std::vector<std::string> shipped_directories(const char *subfolder);
 // The first of those folders holding `name`, joined to it; "" when none does.
 std::string shipped_file(const char *name, const char *subfolder);

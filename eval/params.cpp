@@ -340,6 +340,8 @@ void eval_param_set_print(const EVAL_PARAM *set) {
 // Values are read like atoi (text that is no number reads as 0) and kept to 16 bits.
 static int16_t eval_param_read(const char *text) { return (int16_t)strtol(text, nullptr, 10); }
 
+bool eval_params_commanded = false;
+
 void cmd_evalparam() {
     if (token_count < 3) {
         print("Usage: evalparam param_number value(s)...\n");
@@ -361,5 +363,6 @@ void cmd_evalparam() {
         }
         for (int i = 0; i < given; i++) row->values[i] = eval_param_read(tokens[2 + i]);
     }
+    eval_params_commanded = true;
     eval_params_changed();
 }

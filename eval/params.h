@@ -309,4 +309,7 @@ void eval_param_set_copy(EVAL_PARAM *to, const EVAL_PARAM *from);
 void eval_param_set_free(EVAL_PARAM *set);
 void eval_param_set_print(const EVAL_PARAM *set);  // as `evalparam` lines
 
+// Whether an `evalparam` command has changed a row (the console, VEK.ini, a
+// sourced parameter set): a GUI's default set must not undo it.
+extern bool eval_params_commanded;
 void cmd_evalparam();

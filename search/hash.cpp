@@ -325,6 +325,8 @@ static const char *size_text(uint64_t bytes) {
     return text;
 }
 
+bool trans_size_commanded = false;
+
 // hash table_type size: size in bytes, or with k, m or g (either case).
 void cmd_hash() {
     if (token_count != 3) {
@@ -383,6 +385,7 @@ void cmd_hash() {
         print("Not enough memory for %s hash size %s: the table is left as it was.\n", tokens[1], tokens[2]);
         return;
     }
+    if (strcmp(type, "trans") == 0) trans_size_commanded = true;
     // A size that is no whole number of entries is rounded down (to one at
     // least): the size in force is the one reported.
     if ((uint64_t)size == units * unit)

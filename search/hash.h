@@ -101,5 +101,8 @@ uint64_t hash_room_bytes(uint64_t old_bytes, const char **limited_by);
 // The transposition table at `bytes` (at least one bucket); false, with the
 // old table kept, when the memory is not there.
 bool hash_resize_trans_bytes(uint64_t bytes);
+// Whether a command has sized the transposition table (`hash trans`, a GUI's
+// Hash or memory): a GUI's default size must not undo it.
+extern bool trans_size_commanded;
 void cmd_hash();
 void cmd_hashprobe();

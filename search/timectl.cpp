@@ -150,7 +150,8 @@ enum { INPUT_DRAIN_MAX = 4096 };
 
 // Takes the lines that wait on standard input and dispatches them: a command
 // that may run during the search is done at once and the search goes on;
-// anything else stays in input_line and stops the search.
+// anything else (but a UCI line that is no command) stays in input_line and
+// stops the search.
 static int input_stops_search() {
     if (shell.input_line[0]) return 1;
     // Typing at the console interrupts a search; a script's next line does
@@ -162,7 +163,12 @@ static int input_stops_search() {
         int r = read_standard_input_line();
         if (r == INPUT_EOF) return untimed_search();
         if (r == INPUT_TOO_LONG) continue;
-        if (dispatch_at_game_position(shell.input_line) != 1) return 1;
+        r = dispatch_at_game_position(shell.input_line);
+        // A UCI GUI's line that is no command is passed over, as when no
+        // search runs: only stop, quit and the commands that need the search
+        // ended (go, position, setoption, ...) end it.
+        if (r == 0 && shell.mode == MODE_UCI) r = 1;
+        if (r != 1) return 1;
         shell.input_line[0] = 0;
     }
     return 0;

@@ -37,6 +37,7 @@ static std::string memory_room_text() {
 }
 
 static void apply_hash(const char *value) {
+    trans_size_commanded = true;
     if (!option_size_trans_table(atoll(value)))
         option_error("not enough memory for a hash of %s", (std::string(value) + " MB: " + memory_room_text()).c_str());
 }
@@ -98,12 +99,16 @@ static std::string name_beside(const char *name, const char *base_file) {
 // file that names none puts the built-in evaluation back with the built-in
 // weights.
 static bool network_from_parameter_file = false;
+// Whether a command (the console, VEK.ini, a GUI) has named a network or a
+// parameter file: the GUI's default set then stays out.
+static bool weights_commanded = false;
 
 // Loads the network `name` (empty: the built-in evaluation back) and says
 // what is in force; a file that fails a check is refused, saying why, and the
 // evaluation in force stays. Returns whether the change was made.
 static bool use_eval_file(const char *name, const char *base_file) {
     char text[1200];
+    weights_commanded = true;
     if (!*name) {
         network_unload();
     } else {
@@ -167,8 +172,10 @@ static int parameter_line_kind(const std::string &line) {
 }
 
 // The built-in weights, then the file's lines; a file with any line that is
-// not a parameter line changes nothing.
-static void apply_parameter_file(const char *value) {
+// not a parameter line changes nothing. Returns whether the file was read
+// and any network it names is in force.
+static bool load_parameter_file(const char *value) {
+    weights_commanded = true;
     // A bare name not in the working directory may be a set VEK ships.
     std::string shipped = name_beside(value, nullptr);
     if (*value) value = shipped.c_str();
@@ -180,7 +187,7 @@ static void apply_parameter_file(const char *value) {
         FILE *f = stat(value, &st) == 0 && S_ISREG(st.st_mode) ? fopen(value, "r") : nullptr;
         if (!f) {
             option_error("cannot open the parameter file %s: the weights are left as they were", path_for_message(value).c_str());
-            return;
+            return false;
         }
         char *buffer = nullptr;
         size_t capacity = 0;
@@ -206,12 +213,12 @@ static void apply_parameter_file(const char *value) {
         if (bad) {
             option_error("%s holds a line that is no evalparam line of the table: the weights are left as they were",
                          path_for_message(value).c_str());
-            return;
+            return false;
         }
     }
     if (!builtin_params) {
         option_error("no memory to keep the built-in weights: %s is not read", path_for_message(value).c_str());
-        return;
+        return false;
     }
     eval_param_set_copy(eval_params, builtin_params);
     eval_params_changed();
@@ -225,11 +232,15 @@ static void apply_parameter_file(const char *value) {
     // The network last, named beside the file; one that came from an earlier
     // parameter file goes when this one names none.
     if (names_network) {
-        if (use_eval_file(network_name.c_str(), value) && !network_name.empty()) network_from_parameter_file = true;
+        if (!use_eval_file(network_name.c_str(), value)) return false;
+        if (!network_name.empty()) network_from_parameter_file = true;
     } else if (network_from_parameter_file) {
         use_eval_file("", nullptr);
     }
+    return true;
 }
+
+static void apply_parameter_file(const char *value) { load_parameter_file(value); }
 
 // The log in a new file; "" stops it.
 static void apply_log_file(const char *value) {
@@ -275,11 +286,11 @@ static void apply_threads(const char *) {}  // one thread is all there is
 
 static void apply_move_overhead(const char *value) { search_limits.move_overhead = atoi(value); }
 
-// What a table load found, in the protocol's form. To xboard it is a
-// comment line even when the folders held no tables: XBoard sends its
+// What a table load or a default found, in the protocol's form. To xboard it
+// is a comment line even when the folders held no tables: XBoard sends its
 // default path (/EGT/Syzygy) at every start, and an error there would pop up
 // each time.
-static void tables_report(const char *text) {
+static void protocol_note(const char *text) {
     if (shell.mode == MODE_UCI)
         print("info string %s\n", text);
     else if (shell.mode == MODE_XBOARD || shell.mode == MODE_XBOARD_ANALYZE)
@@ -295,7 +306,7 @@ static void use_table_folders(const char *folders) {
     for (char *line = report; line;) {
         char *next = strchr(line, '\n');
         if (next) *next++ = 0;
-        tables_report(line);
+        protocol_note(line);
         line = next;
     }
 }
@@ -356,6 +367,55 @@ void cmd_multipv() {
     print("multipv %i\n", search_limits.multi_pv > 1 ? search_limits.multi_pv : 1);
 }
 
+// The parameter set a GUI gets when it sets none, and the network it names,
+// as the options show them; "" while the built-in weights are its default.
+static std::string default_set_shown, default_network_shown;
+static bool gui_defaults_done = false;
+
+void options_gui_defaults() {
+    if (gui_defaults_done) return;
+    gui_defaults_done = true;
+    // A GUI that never sets a hash size plays with a table of a GUI's usual
+    // size, not the console's 1 MB.
+    if (!trans_size_commanded && !option_size_trans_table(GUI_HASH_MB))
+        protocol_note(("not enough memory for a hash of " + std::to_string(GUI_HASH_MB) + " MB: " + memory_room_text())
+                          .c_str());
+    if (weights_commanded || eval_params_commanded) return;
+    std::string path = shipped_file(GUI_SET_NAME, "params/");
+    if (path.empty()) {
+        std::string places;
+        for (const std::string &dir : shipped_directories("params/")) places += (places.empty() ? "" : ", ") + dir;
+        protocol_note((std::string("the strong set ") + GUI_SET_NAME + " is not found (looked in " +
+                       (places.empty() ? "no folder" : places) + "): the built-in weights stay")
+                          .c_str());
+        return;
+    }
+    std::string shown = path_for_message(path.c_str());
+    if (!load_parameter_file(path.c_str()) || !network_from_parameter_file) {
+        // Rows tuned beside a network are no set to play without it.
+        load_parameter_file("");
+        protocol_note(("the strong set " + shown + " could not be loaded with its network: the built-in weights stay")
+                          .c_str());
+        return;
+    }
+    default_set_shown = path;
+    default_network_shown = network.name ? network.name : "";
+    protocol_note(("Parameter File " + shown + ": the strong set with its network (<empty>: the built-in weights)")
+                      .c_str());
+}
+
+// What an option does when a GUI sets nothing: the hash size, the set and the
+// network in force once the GUI's defaults are had.
+static std::string option_default(const ENGINE_OPTION *o) {
+    if (o->apply == apply_hash) {
+        uint64_t mb = trans_table.bucket_count * sizeof(HASH_BUCKET) >> 20;
+        return std::to_string(mb > 0 ? mb : 1);
+    }
+    if (o->apply == apply_parameter_file) return default_set_shown;
+    if (o->apply == apply_eval_file) return default_network_shown;
+    return o->default_text;
+}
+
 void options_init() {
     if (builtin_params) return;  // the first call sees the built-in weights
     builtin_params = eval_param_set_make();
@@ -387,24 +447,26 @@ void options_announce_uci() {
         if (o->type == OPTION_BUTTON)
             print("option name %s type button\n", o->name);
         else if (o->type == OPTION_SPIN)
-            print("option name %s type spin default %s min %i max %i\n", o->name, o->default_text, o->min, o->max);
+            print("option name %s type spin default %s min %i max %i\n", o->name, option_default(o).c_str(), o->min,
+                  o->max);
         else
             print("option name %s type %s default %s\n", o->name, kinds[o->type],
-                  *o->default_text ? o->default_text : "<empty>");
+                  option_default(o).empty() ? "<empty>" : option_default(o).c_str());
     }
 }
 
 void options_announce_xboard() {
     for (const ENGINE_OPTION *o = option_table; o->name; o++) {
         if (!(o->protocols & OPTION_XBOARD)) continue;
+        std::string value = option_default(o);
         switch (o->type) {
         case OPTION_BUTTON: print("feature option=\"%s -button\"\n", o->name); break;
-        case OPTION_CHECK: print("feature option=\"%s -check %i\"\n", o->name, is_true(o->default_text)); break;
+        case OPTION_CHECK: print("feature option=\"%s -check %i\"\n", o->name, is_true(value.c_str())); break;
         case OPTION_SPIN:
-            print("feature option=\"%s -spin %s %i %i\"\n", o->name, o->default_text, o->min, o->max);
+            print("feature option=\"%s -spin %s %i %i\"\n", o->name, value.c_str(), o->min, o->max);
             break;
-        case OPTION_STRING: print("feature option=\"%s -string %s\"\n", o->name, o->default_text); break;
-        default: print("feature option=\"%s -file %s\"\n", o->name, o->default_text); break;
+        case OPTION_STRING: print("feature option=\"%s -string %s\"\n", o->name, value.c_str()); break;
+        default: print("feature option=\"%s -file %s\"\n", o->name, value.c_str()); break;
         }
     }
 }
@@ -508,6 +570,7 @@ void cmd_memory() {
     }
     uint64_t bytes = (uint64_t)mb * 1048576u;
     bytes = bytes > others + 1048576u ? bytes - others : 1048576u;
+    trans_size_commanded = true;
     if (!hash_resize_trans_bytes(bytes))
         option_error("not enough memory for %s",
                      (std::string(tokens[1]) + " MB of hash tables: " + memory_room_text()).c_str());

@@ -27,6 +27,14 @@ struct ENGINE_OPTION {
 // Start-up: remembers the built-in evaluation weights, which an empty
 // parameter file puts back.
 void options_init();
+// What a GUI that sets nothing gets, once, at its `uci` or `protover`: the
+// transposition table at GUI_HASH_MB unless a command sized it, and the
+// shipped strong set GUI_SET_NAME with its network unless a command named a
+// parameter file or a network or changed a row. Says what it loaded, or why
+// the built-in weights stay, in the protocol's form.
+#define GUI_SET_NAME "strong-net.ini"
+enum { GUI_HASH_MB = 16 };
+void options_gui_defaults();
 // The "option name ..." lines of `uci`, and the option= features of `protover`.
 void options_announce_uci();
 void options_announce_xboard();

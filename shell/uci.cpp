@@ -25,6 +25,8 @@ void cmd_uci() {
     notation = NOTATION_COORDINATE;
     install_commands();
     print("id name VEK%s author Ardelux\n", VEK_VERSION);
+    // Loaded before the options are listed, whose defaults show what it loaded.
+    options_gui_defaults();
     options_announce_uci();
     print("uciok\n");
 }

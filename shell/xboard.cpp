@@ -38,6 +38,7 @@ void cmd_protover() {
         print("tellusererror Only protover > 2 supported.\n");
         exit(1);
     }
+    options_gui_defaults();
     print("feature ping=1\n");
     print("feature setboard=1\n");
     print("feature playother=0\n");

@@ -38,7 +38,8 @@ TEST(StrongParameters, LoadsAsIniAndAsTheGuiOption) {
     TRANSCRIPT u = run_engine("uci\nsetoption name Parameter File value strong.ini\nisready\nquit\n", gui);
     ASSERT_EQ(u.status, 0);
     EXPECT_NE(u.out.find("readyok\n"), std::string::npos) << u.out;
-    EXPECT_EQ(u.out.find("info string"), std::string::npos) << u.out;
+    // Nothing said about the set (before uciok: what the GUI's defaults loaded).
+    EXPECT_EQ(u.out.find("info string", u.out.find("uciok")), std::string::npos) << u.out;
 
     // A short search with the set: the reduction table and the pruning make
     // the same depth cheaper than with the built-in rows. (The input ends

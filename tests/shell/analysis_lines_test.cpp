@@ -42,7 +42,9 @@ TEST(MultiPv, ThreeLinesAtEveryDepthBestFirst) {
         for (int k = 0; k < 3; k++) {
             EXPECT_EQ(lines[k].multipv, k + 1) << "depth " << depth;
             moves.insert(lines[k].first_move);
-            if (k > 0) EXPECT_LE(lines[k].score, lines[k - 1].score) << "depth " << depth << "\n" << t.out;
+            if (k > 0) {
+                EXPECT_LE(lines[k].score, lines[k - 1].score) << "depth " << depth << "\n" << t.out;
+            }
         }
         EXPECT_EQ(moves.size(), 3u) << "depth " << depth << "\n" << t.out;
     }
@@ -150,7 +152,9 @@ TEST(ChosenMoves, XboardExcludeInclude) {
     ASSERT_GE(engine_wait_for(e, "\n6 ", 20000, from), 0) << e.out.substr(from);
     std::string one = e.out.substr(from);
     for (const std::string &l : lines_of(one))
-        if (std::regex_search(l, std::regex("^[0-9]+ [-+][0-9]+ "))) EXPECT_NE(l.find(". Kf2"), std::string::npos) << l;
+        if (std::regex_search(l, std::regex("^[0-9]+ [-+][0-9]+ "))) {
+            EXPECT_NE(l.find(". Kf2"), std::string::npos) << l;
+        }
     engine_send(e, "include all\nping 6\n");
     ASSERT_GE(engine_wait_for(e, "pong 6\n", 20000), 0) << e.out;
     from = e.out.find("pong 6\n");
@@ -209,4 +213,69 @@ TEST(ScoreAlways, CurrmoveAndHashfull) {
     ASSERT_FALSE(last.empty());
     EXPECT_GT(std::stoi(last), 0);
     EXPECT_LE(std::stoi(last), 1000);
+}
+
+// A mate search with no other limit goes on through whatever the GUI sends
+// meanwhile (isready answered at once, lines that are no command passed
+// over) until stop or quit.
+TEST(MateSearch, OnlyStopOrQuitEndsAnOpenOne) {
+    for (const char *end : {"stop\n", "quit\n"}) {
+        ENGINE e = engine_start();
+        engine_send(e, "uci\nposition startpos\ngo mate 3\n");
+        ASSERT_GE(engine_wait_for(e, "info depth 5 ", 30000), 0) << e.out;
+        size_t from = e.out.size();
+        engine_send(e, "isready\n");
+        ASSERT_GE(engine_wait_for(e, "readyok\n", 5000, from), 0) << e.out;
+        engine_send(e, "debug on\nnosuchword 1 2\n\nregister later\nisready\n");
+        ASSERT_GE(engine_wait_for(e, "readyok\n", 5000, e.out.find("readyok\n", from) + 1), 0) << e.out;
+        EXPECT_LT(engine_wait_for(e, "bestmove", 1500, from), 0) << e.out.substr(from);
+        engine_send(e, end);
+        EXPECT_GE(engine_wait_for(e, "bestmove ", 20000, from), 0) << e.out.substr(from);
+        EXPECT_EQ(engine_finish(e), 0);
+        EXPECT_EQ(occurrences(e.out, "bestmove "), 1) << e.out;
+    }
+}
+
+// The output minimum still holds at the console and under xboard (UCI is
+// shown every line): a line is printed once the search has passed it, and a
+// search that never does shows its last line once, to a GUI only.
+TEST(OutputMinimum, ConsoleAndXboardKeepIt) {
+    auto nodes_of_lines = [](const std::string &out, const std::regex &line) {
+        std::vector<long> nodes;
+        std::smatch m;
+        for (const std::string &l : lines_of(out))
+            if (std::regex_search(l, m, line)) nodes.push_back(std::stol(m[1]));
+        return nodes;
+    };
+    const std::regex xboard_line("^[0-9]+ [-+][0-9]+ [0-9]+ ([0-9]+) ");
+    const std::regex console_line("^[ \\[] *[0-9]+/ *[0-9]+\\]? .*\\(([0-9]+)\\)$");
+    const std::regex uci_line("^info depth .* nodes ([0-9]+) ");
+    auto until = [](const std::string &out, const std::string &mark) { return out.substr(0, out.find(mark)); };
+    // UCI: every line, from the first node on.
+    std::vector<long> uci = nodes_of_lines(run_engine("uci\nposition startpos\ngo depth 3\n").out, uci_line);
+    ASSERT_GE(uci.size(), 3u);
+    EXPECT_LE(uci.front(), 100);
+    for (int omin : {0, 100, 10000}) {
+        std::string set = "omin " + std::to_string(omin) + "\n";
+        std::vector<long> xb = nodes_of_lines(
+            until(run_engine(set + "xboard\nprotover 2\npost\nsd 3\ngo\n").out, "\nmove "), xboard_line);
+        std::vector<long> con = nodes_of_lines(until(run_engine(set + "sd 3\ngo\n").out, "(pondering)"), console_line);
+        if (omin == 0) {
+            EXPECT_EQ(xb.size(), uci.size());
+            EXPECT_GE(con.size(), 3u);
+        }
+        if (omin == 100) {
+            ASSERT_FALSE(xb.empty());
+            ASSERT_FALSE(con.empty());
+            EXPECT_LT(xb.size(), uci.size());
+            for (long n : xb) EXPECT_GT(n, 100);
+            for (long n : con) EXPECT_GT(n, 100);
+        }
+        if (omin == 10000) {
+            // The search ends below it: xboard gets its last line once, the console none.
+            ASSERT_EQ(xb.size(), 1u);
+            EXPECT_EQ(xb[0], uci.back());
+            EXPECT_TRUE(con.empty());
+        }
+    }
 }

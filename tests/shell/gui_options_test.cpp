@@ -79,9 +79,10 @@ TEST(UciOptions, HashSizesTheTranspositionTable) {
     EXPECT_EQ(trans_table.bucket_count, TRANS_DEFAULT_BUCKETS);
     use_mode(MODE_CONSOLE);
 
-    // The real binary takes the memory when the GUI says so.
+    // The real binary takes the memory when the GUI says so (from the
+    // smallest table, below the GUI's default).
     ENGINE e = engine_start();
-    engine_send(e, "uci\nisready\n");
+    engine_send(e, "uci\nsetoption name Hash value 1\nisready\n");
     ASSERT_GE(engine_wait_for(e, "readyok\n", 10000), 0);
     long before = virtual_kb(e.pid);
     size_t from = e.out.size();
@@ -91,7 +92,8 @@ TEST(UciOptions, HashSizesTheTranspositionTable) {
     EXPECT_GE(after - before, 250L * 1024) << before << " -> " << after;
     engine_send(e, "quit\n");
     EXPECT_EQ(engine_finish(e), 0);
-    EXPECT_EQ(e.out.find("info string"), std::string::npos) << e.out;
+    // No complaint about a size (the line before uciok says what the defaults loaded).
+    EXPECT_EQ(e.out.find("info string", e.out.find("uciok")), std::string::npos) << e.out;
 }
 
 TEST(UciOptions, ButtonsChecksSpinsAndUnknownNames) {

@@ -18,7 +18,12 @@ static int count(const std::string &text, const std::string &what) {
     return n;
 }
 
+// A scratch directory holds no strong set: the engine says so in a comment
+// line and keeps the built-in weights.
+#define NO_STRONG_SET "the strong set strong-net.ini is not found (looked in params/): the built-in weights stay\n"
+
 static const char FEATURES[] =
+    "# " NO_STRONG_SET
     "feature ping=1\nfeature setboard=1\nfeature playother=0\nfeature san=1\nfeature usermove=0\n"
     "feature time=1\nfeature draw=0\nfeature sigint=0\nfeature sigterm=0\nfeature reuse=1\n"
     "feature analyze=1\nfeature myname=\"VEK0.9.1187 QX\"\nfeature colors=0\nfeature ics=1\n"
@@ -111,10 +116,12 @@ TEST(Xboard, NoPonderingWhenEasyOrForced) {
     EXPECT_EQ(count(t.out, "Hint:"), 0);
 }
 
-// What `uci` answers: the name, the options, uciok.
+// What `uci` answers: the name, what its defaults loaded, the options (the
+// hash at a GUI's usual 16 MB), uciok.
 #define UCI_HELLO                                                                  \
     "id name VEK0.9.1187 QX author Ardelux\n"                                      \
-    "option name Hash type spin default 1 min 1 max 65536\n"                       \
+    "info string " NO_STRONG_SET                                                   \
+    "option name Hash type spin default 16 min 1 max 65536\n"                      \
     "option name Clear Hash type button\n"                                         \
     "option name Ponder type check default true\n"                                 \
     "option name OwnBook type check default true\n"                                \

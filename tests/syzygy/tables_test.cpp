@@ -433,7 +433,8 @@ TEST(TablesEngine, UciOptionsAndOutput) {
     EXPECT_NE(out.find("info string no Syzygy tables in /nowhere: 35 Syzygy tables in use, up to 4 pieces\n"),
               std::string::npos)
         << out;
-    EXPECT_EQ(occurrences(out, "info string"), 3) << out;
+    // Those three after uciok (before it, what the GUI's defaults loaded).
+    EXPECT_EQ(occurrences(out.substr(out.find("uciok")), "info string"), 3) << out;
     EXPECT_EQ(out.find("NOTFOUND"), std::string::npos) << out;
     EXPECT_NE(five.find(" tbhits "), std::string::npos) << five;
     size_t last = krk.rfind("bestmove");
