@@ -10,6 +10,10 @@
 #   vek               VEK with its built-in weights
 #   vek:FILE          VEK with the `evalparam` lines of FILE as its VEK.ini (a network
 #                     it names by a relative name is looked for beside FILE)
+#                     Both start from a 1 MB table (FILE may size it), as every
+#                     match of doc/strength.md was played: their VEK.ini says so,
+#                     and says `evalfile` for the built-in weights, where a GUI
+#                     that sets nothing would get the strong set and 16 MB.
 #   phalanx           Debian's phalanx over xboard (learning off)
 #   gnuchess          Debian's GNU Chess over UCI
 #   stockfish[:ELO]   Debian's Stockfish over UCI, at UCI_Elo ELO (UCI_LimitStrength) when given
@@ -166,9 +170,11 @@ engine_options() {
 # names by a relative name is named by its path beside the set instead.
 engine_setup() {  # engine argument, dir
     mkdir -p "$2"
+    case $1 in vek) printf 'hash trans 1M\nevalfile\n' >"$2/VEK.ini" ;; esac
     case $1 in vek:*)
-        awk -v dir="$(dirname "${1#vek:}")" '$1 == "evalfile" && NF == 2 && $2 !~ /^\// { print "evalfile " dir "/" $2; next } { print }' \
-            "${1#vek:}" >"$2/VEK.ini" ;;
+        { echo "hash trans 1M"
+          awk -v dir="$(dirname "${1#vek:}")" '$1 == "evalfile" && NF == 2 && $2 !~ /^\// { print "evalfile " dir "/" $2; next } { print }' \
+            "${1#vek:}"; } >"$2/VEK.ini" ;;
     esac
     case $1 in vek | vek:*) [ -z "$book" ] || echo "bookl $book" >>"$2/VEK.ini" ;; esac
 }
