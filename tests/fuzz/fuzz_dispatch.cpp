@@ -129,6 +129,10 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     shell.log_file = nullptr;
     clock_ms();
     engine_init_tables();
+    // The weights and the table stay the ones each run restores: an input's
+    // uci or protover must not load a GUI's default set that outlives its run.
+    eval_params_commanded = true;
+    trans_size_commanded = true;
     // The strong variant (bench/stress/fuzz.sh with STRONG=1): the shipped network
     // set and the endgame tables, loaded once for every run.
     const char *params = getenv("VEK_FUZZ_PARAMS"), *tables = getenv("VEK_FUZZ_TABLES");
