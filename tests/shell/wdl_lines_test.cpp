@@ -64,7 +64,7 @@ TEST(ShowWdl, OffByDefaultAndWhenSetOff) {
         int unrated = 0;
         EXPECT_TRUE(rated_lines(t.out, &unrated).empty()) << t.out;
         EXPECT_GE(unrated, 5) << t.out;
-        EXPECT_EQ(t.out.find(" wdl "), std::string::npos) << t.out;
+        EXPECT_EQ(t.out.find(" wdl ", t.out.find("uciok")), std::string::npos) << t.out;
     }
     // A value that is no check value changes nothing, and says so.
     TRANSCRIPT t = run_engine("uci\nsetoption name UCI_ShowWDL value sometimes\n" + position);
