@@ -18,6 +18,7 @@
 #include "eval/network.h"
 #include "eval/params.h"
 #include "eval/pawns.h"
+#include "eval/wdl.h"
 
 uint64_t eval_probes, eval_hits;
 
@@ -435,8 +436,14 @@ VALUE evaluate() {
     return eval_derived.rows_beyond_design ? evaluate_uncached<true>(slot) : evaluate_uncached<false>(slot);
 }
 
-// With a network in force, a line says which one before the score.
+// With a network in force, a line says which one before the score; with
+// `wdl on`, a line of the score's win, draw and loss rates after it.
 void cmd_eval() {
     if (network_on) print("%s\n", network_description());
-    print("%V\n", evaluate());
+    VALUE v = evaluate();
+    print("%V\n", v);
+    if (wdl_shown) {
+        WDL r = wdl_of_score(v, wdl_material());
+        print("WDL %i %i %i\n", r.win, r.draw, r.loss);
+    }
 }

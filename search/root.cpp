@@ -16,6 +16,7 @@
 #include "eval/eval.h"
 #include "eval/params.h"
 #include "eval/pawns.h"
+#include "eval/wdl.h"
 #include "search/hash.h"
 #include "search/search.h"
 #include "search/timectl.h"
@@ -171,6 +172,16 @@ static int xboard_score(int score) {
     return score;
 }
 
+// The material of the root, which the rates of its scores depend on.
+static int root_material = 0;
+
+// The rates of a shown score: the model's, or a draw the tables hold for
+// certain at the root.
+static WDL shown_wdl(int score) {
+    if (root_in_tables && score == 0 && root_table_score == 0) return {0, 1000, 0};
+    return wdl_of_score(score, root_material);
+}
+
 // Whether the search has printed a line yet.
 static int lines_printed = 0;
 
@@ -192,26 +203,37 @@ static void print_line(const MOVE *line, int score, int new_best, int multipv, i
         print("%i %+i %i %L %lM\n", depth, xboard_score(score), elapsed / 10, node_total(), line);
         break;
     case MODE_UCI: {
-        char numbered[32] = "", tables[48] = "";
+        char numbered[32] = "", tables[48] = "", rates[48] = "";
         if (multipv > 0) snprintf(numbered, sizeof numbered, " multipv %i", multipv);
         if (egbb_pieces > 0) snprintf(tables, sizeof tables, " tbhits %llu", (unsigned long long)egbb_hits);
-        print("info depth %i seldepth %i%s score %V time %i nodes %L nps %i hashfull %i%s pv %lM\n", depth,
-              search_stats.seldepth, numbered, score, elapsed, node_total(), nodes_per_second(), hash_full_permille(),
-              tables, line);
+        if (wdl_shown) {
+            WDL r = shown_wdl(score);
+            snprintf(rates, sizeof rates, " wdl %i %i %i", r.win, r.draw, r.loss);
+        }
+        print("info depth %i seldepth %i%s score %V%s time %i nodes %L nps %i hashfull %i%s pv %lM\n", depth,
+              search_stats.seldepth, numbered, score, rates, elapsed, node_total(), nodes_per_second(),
+              hash_full_permille(), tables, line);
         break;
     }
-    default:
+    default: {
+        // `wdl on` puts the rates after the score; the columns are otherwise as ever.
+        char rates[48] = "";
+        if (wdl_shown) {
+            WDL r = shown_wdl(score);
+            snprintf(rates, sizeof rates, "  WDL %i %i %i", r.win, r.draw, r.loss);
+        }
         if (multipv > 0)
-            print("[%2i/%2i]#%-2i%9s    %6s   %lM (%L)\n", depth, search_stats.seldepth, multipv, time_text(elapsed),
-                  value_text(score), line, node_total());
+            print("[%2i/%2i]#%-2i%9s    %6s%s   %lM (%L)\n", depth, search_stats.seldepth, multipv,
+                  time_text(elapsed), value_text(score), rates, line, node_total());
         else {
             if (new_best)
                 print(" %2i/%2i ", depth, search_stats.seldepth);
             else
                 print("[%2i/%2i]", depth, search_stats.seldepth);
-            print("   %9s    %6s   %lM (%L)\n", time_text(elapsed), value_text(score), line, node_total());
+            print("   %9s    %6s%s   %lM (%L)\n", time_text(elapsed), value_text(score), rates, line, node_total());
         }
         break;
+    }
     }
 }
 
@@ -447,6 +469,7 @@ void search_root_run() {
     // one line about a position they do not hold.
     egbb_new_search(shell.mode == MODE_CONSOLE);
     root_table_filter();
+    root_material = wdl_material();
 
     // 5. Header.
     if (shell.post && shell.mode != MODE_UCI && shell.mode != MODE_XBOARD_ANALYZE)

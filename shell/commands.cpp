@@ -85,6 +85,7 @@ static const COMMAND console_table[] = {
     {"undo", "undoes a move", 1, cmd_undo},
     {"variant", "show or set the variant: normal or chess960", 1, cmd_variant},
     {"verify", nullptr, 0, cmd_verify},
+    {"wdl", "show the win, draw and loss rates with every score: on or off", 0, cmd_wdl},
     {"xboard", nullptr, 0, cmd_xboard},
     {"quit", "exit VEK", 0, cmd_exit},
     {nullptr, nullptr, 0, nullptr}};

@@ -20,6 +20,7 @@
 #include "syzygy/egbb.h"
 #include "eval/network.h"
 #include "eval/params.h"
+#include "eval/wdl.h"
 #include "search/hash.h"
 #include "search/timectl.h"
 #include "book/choice.h"
@@ -327,6 +328,8 @@ static void apply_syzygy_fifty_rule(const char *value) {
 
 static void apply_syzygy_probe_limit(const char *value) { egbb_probe_limit = atoi(value); }
 
+static void apply_show_wdl(const char *value) { wdl_shown = is_true(value); }
+
 //  name             kind           protocols                 default  range          applies
 static const ENGINE_OPTION option_table[] = {
     {"Hash", OPTION_SPIN, OPTION_UCI, "1", 1, 65536, apply_hash},
@@ -347,6 +350,7 @@ static const ENGINE_OPTION option_table[] = {
     {"Syzygy50MoveRule", OPTION_CHECK, OPTION_UCI | OPTION_XBOARD, "true", 0, 0, apply_syzygy_fifty_rule},
     {"SyzygyProbeLimit", OPTION_SPIN, OPTION_UCI | OPTION_XBOARD, "7", 0, 7, apply_syzygy_probe_limit},
     {"UCI_Chess960", OPTION_CHECK, OPTION_UCI, "false", 0, 0, apply_chess960},
+    {"UCI_ShowWDL", OPTION_CHECK, OPTION_UCI, "false", 0, 0, apply_show_wdl},
     {nullptr, 0, 0, nullptr, 0, 0, nullptr}};
 
 // multipv [N]: the lines each search shows; without N, how many it shows.
@@ -414,6 +418,17 @@ static std::string option_default(const ENGINE_OPTION *o) {
     if (o->apply == apply_parameter_file) return default_set_shown;
     if (o->apply == apply_eval_file) return default_network_shown;
     return o->default_text;
+}
+
+// wdl [on|off]: whether scores are shown with their win, draw and loss
+// rates (`eval` and the search lines); without an argument, which.
+void cmd_wdl() {
+    if (token_count > 2 || (token_count == 2 && strcmp(tokens[1], "on") != 0 && strcmp(tokens[1], "off") != 0)) {
+        print("Usage: wdl [on | off]\n");
+        return;
+    }
+    if (token_count == 2) wdl_shown = strcmp(tokens[1], "on") == 0;
+    print("wdl %s\n", wdl_shown ? "on" : "off");
 }
 
 void options_init() {

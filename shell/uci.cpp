@@ -9,6 +9,7 @@
 #include "base/print.h"
 #include "board/board.h"
 #include "board/notation.h"
+#include "eval/wdl.h"
 #include "search/root.h"
 #include "board/perft.h"
 #include "search/timectl.h"
@@ -22,6 +23,8 @@ void cmd_uci() {
     if (print_line_open()) print("\n");  // the console prompt must not run into "id name"
     shell.mode = MODE_UCI;
     shell.protocol_seen = 1;
+    // UCI_ShowWDL starts as it is announced: off, whatever the console set.
+    wdl_shown = 0;
     notation = NOTATION_COORDINATE;
     install_commands();
     print("id name VEK%s author Ardelux\n", VEK_VERSION);

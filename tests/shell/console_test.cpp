@@ -74,6 +74,7 @@ TEST(Console, HelpListsTheTableInOrder) {
               "the moves\n"
               "undo          undoes a move\n"
               "variant       show or set the variant: normal or chess960\n"
+              "wdl           show the win, draw and loss rates with every score: on or off\n"
               "quit          exit VEK\n"
               "(vek)1. ");
 }

@@ -139,6 +139,7 @@ TEST(Xboard, NoPonderingWhenEasyOrForced) {
     "option name Syzygy50MoveRule type check default true\n"                      \
     "option name SyzygyProbeLimit type spin default 7 min 0 max 7\n"              \
     "option name UCI_Chess960 type check default false\n"                        \
+    "option name UCI_ShowWDL type check default false\n"                         \
     "uciok\n"
 
 TEST(Uci, Transcripts) {
