@@ -482,7 +482,8 @@ void search_root_run() {
     if (root_lines > root_count) root_lines = root_count > 0 ? root_count : 1;
     root_first_pending = root_count > 0;
     int shown_depth = 0, shown_score_value = 0;  // the last iteration line's
-    int stopped = stop_test();
+    // Without a root move there is nothing to search or show.
+    int stopped = root_count == 0 || stop_test();
     while (!stopped) {
         int fails_low = 0, fails_high = 0, lo, hi, alpha, best, best_index = -1;
         for (;;) {

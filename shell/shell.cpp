@@ -14,6 +14,7 @@
 #include "board/board.h"
 #include "board/gameend.h"
 #include "board/makemove.h"
+#include "board/movegen.h"
 #include "board/notation.h"
 #include "syzygy/egbb.h"
 #include "eval/eval.h"
@@ -321,6 +322,10 @@ static int think() {
     // Searched without moves, the refused position answers "bestmove (none)"
     // when the search ends (for go infinite, at stop).
     if (shell.mode != MODE_CONSOLE && shell.mode != MODE_ANALYZE && position_refused) root_count = 0;
+    // A position without a legal move has its score without a search, as
+    // UCI GUIs are used to: mated or stalemated. A refused one has none.
+    if (shell.mode == MODE_UCI && root_count == 0 && !position_refused)
+        print("info depth 0 score %s\n", in_check() ? "mate 0" : "cp 0");
     shell_search();
     shell.engine_state = ENGINE_IDLE;
     MOVE move = pv[0][0] & MOVE_MASK;

@@ -101,6 +101,32 @@ TEST(ScoreAlways, UciShortSearches) {
     }
 }
 
+// Without a legal move there is no search: mated and stalemated positions get
+// their score at depth 0, a refused position no line at all.
+TEST(ScoreAlways, UciWithoutLegalMoves) {
+    struct {
+        const char *position, *line;
+    } cases[] = {
+        {"position fen 7k/6Q1/6K1/8/8/8/8/8 b - - 0 1\ngo depth 3\n", "info depth 0 score mate 0\n"},
+        {"position fen 7k/8/6QK/8/8/8/8/8 b - - 0 1\ngo depth 3\n", "info depth 0 score cp 0\n"},
+        {"position fen 7k/8/6QK/8/8/8/8/8 b - - 0 1\ngo infinite\nstop\n", "info depth 0 score cp 0\n"},
+        {"position fen 7k/8/8/8/8/8/8/K5RR w - - 0 1\ngo depth 3\n", nullptr},  // Black is in check
+    };
+    for (const auto &c : cases) {
+        TRANSCRIPT t = run_engine(std::string("uci\n") + c.position);
+        size_t ok = t.out.find("uciok\n");
+        ASSERT_NE(ok, std::string::npos) << t.out;
+        std::string after = t.out.substr(ok);
+        EXPECT_NE(after.find("\nbestmove (none)\n"), std::string::npos) << c.position << after;
+        if (c.line) {
+            EXPECT_NE(after.find(std::string("\n") + c.line + "bestmove (none)\n"), std::string::npos) << after;
+            EXPECT_EQ(occurrences(after, "info depth"), 1) << after;
+        } else {
+            EXPECT_EQ(after.find("info depth"), std::string::npos) << after;
+        }
+    }
+}
+
 // go searchmoves: the search chooses among the moves named; words that are
 // no legal move are named and left out, and with none legal all are searched.
 TEST(ChosenMoves, UciSearchmoves) {
