@@ -11,7 +11,9 @@
 # positions take about 15 core-hours.
 # Needs: pgn-extract and the shared data (the openings); the release build.
 # Resumable: a complete shard is skipped, one stopped in the middle goes on
-# from its last finished game; the openings file is kept in OUT. Several
+# from its last finished game; the openings, the generator and the set with
+# its network are copied into OUT at the first start and kept (remove
+# OUT/player to play with a new build). Several
 # machines share a run by taking shards of their own (FIRST, SHARDS) with
 # the same SEED.
 #
@@ -37,10 +39,20 @@ esac
 
 bench_need pgn-extract
 bench_build vek vek-datagen
-GEN=$VEK_RELEASE/tools/vek-datagen
-mkdir -p "$OUT/logs"
+mkdir -p "$OUT/logs" "$OUT/player"
 OUT=$(cd "$OUT" && pwd)
-INI=$(cd "$(dirname "$INI")" && pwd)/$(basename "$INI")
+# The player is pinned for the whole run: the generator and the set with its
+# network are copied into OUT when a run starts there and used from there
+# when it goes on, so that a rebuild or a new network meanwhile does not mix
+# another player's games into the shards.
+GEN=$OUT/player/vek-datagen
+if [ ! -x "$GEN" ]; then
+    cp "$VEK_RELEASE/tools/vek-datagen" "$GEN.part" && mv "$GEN.part" "$GEN"
+    cp "$INI" "$OUT/player/set.ini"
+    net=$(awk '$1 == "evalfile" { print $2 }' "$INI")
+    [ -z "$net" ] || cp "$(dirname "$INI")/$net" "$OUT/player/$net"
+fi
+INI=$OUT/player/set.ini
 
 # The openings: 8 plies of each engine game, each distinct one once (the
 # match openings of bench/match.sh); kept, so that a run resumed later
