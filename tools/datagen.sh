@@ -6,8 +6,8 @@
 # is datagen-SEED-KKKK.txt in OUT, in the self-play lines' format that
 # tools/net-data.py reads (doc/network-training.md). Prints the positions,
 # the rate (a second, and a second a core) and what 20 million would take.
-# Time: about 370 positions a second a core at 5,000 nodes (a shard of the
-# default 500 games, some 33,000 positions, in about 90 s a core); 20 million
+# Time: about 367 positions a second a core at 5,000 nodes (a shard of the
+# default 500 games, some 35,000 positions, in about 95 s a core); 20 million
 # positions take about 15 core-hours.
 # Needs: pgn-extract and the shared data (the openings); the release build.
 # Resumable: a complete shard is skipped, one stopped in the middle goes on
