@@ -65,6 +65,7 @@
 #include "board/makemove.h"
 #include "board/movegen.h"
 #include "eval/eval.h"
+#include "eval/network.h"
 #include "eval/pawns.h"
 #include "search/hash.h"
 #include "search/root.h"
@@ -507,6 +508,20 @@ static void datagen_engine_init(const DATAGEN_SETTINGS &s) {
     if (!s.ini.empty()) option_set("Parameter File", s.ini.c_str());
     shell.mode = MODE_CONSOLE;
     fflush(stdout);
+    // A set that names a network and plays without it (a refused file, a
+    // missing network) would fill the shards with another player's games.
+    if (!s.ini.empty() && !network_loaded()) {
+        FILE *f = fopen(s.ini.c_str(), "r");
+        char line[256];
+        bool names_network = false;
+        while (f && fgets(line, sizeof line, f))
+            if (strncmp(line, "evalfile", 8) == 0 && strlen(line) > 9) names_network = true;
+        if (f) fclose(f);
+        if (names_network) {
+            fprintf(stderr, "vek-datagen: %s names a network, which is not in force: no games played\n", s.ini.c_str());
+            exit(2);
+        }
+    }
 }
 
 int main(int argc, char **argv) {
@@ -526,6 +541,7 @@ int main(int argc, char **argv) {
                final_path.c_str());
         return 0;
     }
+    datagen_engine_init(s);
     // Resume from the progress file, cutting off a game written only in part.
     int first_game = 0;
     long long bytes = 0;
@@ -545,7 +561,6 @@ int main(int argc, char **argv) {
         fprintf(stderr, "vek-datagen: %s could not be cut back to %lld bytes\n", part.c_str(), bytes);
         return 1;
     }
-    datagen_engine_init(s);
     FILE *f = fopen(part.c_str(), "a");
     if (!f) {
         fprintf(stderr, "vek-datagen: cannot write %s: %s\n", part.c_str(), strerror(errno));

@@ -142,3 +142,26 @@ TEST(Datagen, EveryLineReadsBackAndPassesTheFilters) {
     EXPECT_LE((white_wins > 0) + (white_losses > 0) + (draws > 0), 2);
     set_position(nullptr);
 }
+
+// Wrong arguments and a set whose network is missing: a message, status 2
+// and no shard begun.
+TEST(Datagen, WrongArgumentsAndAMissingNetworkPlayNoGame) {
+    std::string dir = scratch_dir();
+    write_file(dir, "set.ini", "evalparam 3 -30\nevalfile missing.vekn\n");
+    struct CASE {
+        std::string arguments, message;
+    } cases[] = {
+        {"--out " + dir + "/out --shard x", "--shard wants a whole number"},
+        {"--out " + dir + "/out", "--out and --shard are needed"},
+        {"--out " + dir + "/out --shard 1 --nodes", "--nodes needs a value"},
+        {"--out " + dir + "/out --shard 1 --random-min 5 --random-max 2", "a maximum below its minimum"},
+        {"--out " + dir + "/out --shard 1 --colour white", "unknown argument --colour"},
+        {"--out " + dir + "/out --shard 1 --ini " + dir + "/set.ini", "names a network, which is not in force"},
+    };
+    for (const CASE &c : cases) {
+        std::string out = command_output(std::string(VEK_DATAGEN) + " " + c.arguments + " 2>&1; echo status=$?");
+        EXPECT_NE(out.find(c.message), std::string::npos) << c.arguments << "\n" << out;
+        EXPECT_NE(out.find("status=2"), std::string::npos) << c.arguments << "\n" << out;
+        EXPECT_FALSE(file_there(dir + "/out/datagen-1-0001.txt.part")) << c.arguments;
+    }
+}
