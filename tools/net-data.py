@@ -16,7 +16,8 @@
 # skipped; a shard is written to .part and renamed when complete, so stopping
 # loses at most the shards in progress.
 # --extra DIR adds the shards of tools/net-games.py (vekgames-NN.txt, VEK's
-# own games scored by stockfish) to the training positions; the held-out
+# own games scored by stockfish) or of tools/datagen.sh (datagen-S-KKKK.txt,
+# VEK's games scored by VEK) to the training positions; the held-out
 # positions stay those of the last self-play shard.
 #
 # usage: net-data.py [--jobs N] [--data DIR] [--extra DIR] [--out DIR] [--max-score CP]
@@ -231,7 +232,7 @@ def main():
     ap = argparse.ArgumentParser()
     ap.add_argument('--jobs', type=int, default=6)
     ap.add_argument('--data', default=None)
-    ap.add_argument('--extra', default=None, help='folder of vekgames-NN.txt shards (tools/net-games.py)')
+    ap.add_argument('--extra', default=None, help='folder of vekgames-NN.txt (tools/net-games.py) or datagen-S-KKKK.txt (tools/datagen.sh) shards')
     ap.add_argument('--out', default=os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'data-net', 'prep'))
     ap.add_argument('--max-score', type=int, default=3000)
     ap.add_argument('--seed', type=int, default=30)
@@ -247,9 +248,10 @@ def main():
         sys.exit(f'no shards in {a.data}')
     paths = [os.path.join(a.data, s) for s in shards]
     if a.extra:
-        extra = sorted(f for f in os.listdir(a.extra) if f.startswith('vekgames-') and f.endswith('.txt'))
+        extra = sorted(f for f in os.listdir(a.extra)
+                       if f.startswith(('vekgames-', 'datagen-')) and f.endswith('.txt'))
         if not extra:
-            sys.exit(f'no vekgames-NN.txt shards in {a.extra}')
+            sys.exit(f'no vekgames-NN.txt or datagen-S-KKKK.txt shards in {a.extra}')
         # after the self-play training shards (a repeated position keeps their labels),
         # before the last, which stays the held-out shard
         paths = paths[:-1] + [os.path.join(a.extra, s) for s in extra] + paths[-1:]
