@@ -138,7 +138,7 @@ static std::string coordinate(MOVE m) {
     return s;
 }
 
-static std::string board_fen(int ply) {
+static std::string shard_fen(int ply) {
     static const char PIECE_CHARS[] = "pnbrqk";
     std::string f;
     for (int rank = 7; rank >= 0; rank--) {
@@ -335,7 +335,7 @@ static void datagen_game(const DATAGEN_SETTINGS &s, const std::vector<std::vecto
             c->large++;
         else if (!datagen_unquiet(best, c))
             keep = true;
-        if (keep) rows.push_back({board_fen(ply), coordinate(best), score, board.side_to_move});
+        if (keep) rows.push_back({shard_fen(ply), coordinate(best), score, board.side_to_move});
         // Adjudication by score.
         if (white_score >= RESIGN_SCORE)
             run = run > 0 ? run + 1 : 1;

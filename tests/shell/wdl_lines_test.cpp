@@ -87,8 +87,11 @@ TEST(ShowWdl, MateScoresAreCertain) {
                                   "\ngo depth 5\n");
         EXPECT_NE(t.out.find(c.want), std::string::npos) << c.fen << "\n" << t.out;
         int unrated = 0;
-        for (const RATES &r : rated_lines(t.out, &unrated))
-            if (r.score.rfind("mate", 0) == 0) EXPECT_TRUE(r.win == 1000 || r.loss == 1000) << r.score;
+        for (const RATES &r : rated_lines(t.out, &unrated)) {
+            if (r.score.rfind("mate", 0) == 0) {
+                EXPECT_TRUE(r.win == 1000 || r.loss == 1000) << r.score;
+            }
+        }
         EXPECT_EQ(unrated, 0) << t.out;
     }
 }
