@@ -298,8 +298,8 @@ static void root_window(int fails_low, int fails_high, int *lo, int *hi) {
     *lo = -32767;
     *hi = 32767;
     int previous = iteration_scores[iteration_depth / 4 - 1];
-    if (!aspiration.window || iteration_depth < 4 * aspiration.from_iteration || previous == -32767 || previous <= -MATE_BAND ||
-        previous >= MATE_BAND)
+    if (!aspiration.window || iteration_depth < 4 * aspiration.from_iteration || previous == -32767 ||
+        previous <= -MATE_BAND || previous >= MATE_BAND)
         return;
     // A side that failed too often, or with no widening given, opens fully.
     int grow = aspiration.widening;

@@ -497,7 +497,8 @@ static SEARCH_BLOCK *search_node_terms(SEARCH_BLOCK *sb) {
     }
     if (null_move_rule.on && static_score >= sb->beta && search_has_pieces(board.side_to_move) &&
         !search_after_pass(sb)) {
-        int r = 4 + 4 * null_move_rule.plies + (null_move_rule.depth_step > 0 ? 4 * (sb->depth / 4 / null_move_rule.depth_step) : 0);
+        int r = 4 + 4 * null_move_rule.plies +
+                (null_move_rule.depth_step > 0 ? 4 * (sb->depth / 4 / null_move_rule.depth_step) : 0);
         if (null_move_eval.step) {
             int more = (static_score - sb->beta) / null_move_eval.step;
             r += 4 * (more < null_move_eval.max_plies ? more : null_move_eval.max_plies);

@@ -449,7 +449,8 @@ check_run() {
         local n white black tag res reason nmoves vek_white
         while IFS=$'\t' read -r n white black tag res reason nmoves; do
             played=$n
-            if [[ $black == Fairy-Max* ]]; then vek_white=1; else vek_white=0; fi
+            # VEK is XBoard's first engine; its name (myname or id name) starts "VEK".
+            if [[ $white == VEK* ]]; then vek_white=1; else vek_white=0; fi
             summary+=$(printf '  game %d: %s - %s  %s {%s}  %d moves' "$n" "$white" "$black" "$tag" "$reason" "$nmoves")$'\n'
             case $tag in
                 1-0) if [ $vek_white -eq 1 ]; then wins=$((wins + 1)); else losses=$((losses + 1)); fi ;;
@@ -617,7 +618,7 @@ for name in "${run_list[@]}"; do
 done
 
 echo
-echo "==== gui-match summary ($GAMES games per run, $TC + $INC s, VEK against fairymax)"
+echo "==== gui-match summary ($GAMES games per run, $TC + $INC s, VEK against fairymax; Stockfish in the 960 run)"
 for name in "${run_list[@]}"; do
     case $name in
         uci) echo "-- uci run (XBoard - polyglot - VEK over UCI)" ;;
