@@ -22,6 +22,7 @@
 // of lower worth (depth - 8 x age distance). A store without a move keeps the
 // move already in the slot.
 
+#include <atomic>
 #include <cstdint>
 
 #include "board/board.h"
@@ -56,7 +57,7 @@ extern int hash_age;
 
 // Entries of trans_table in use, counted as stores fill empty slots; the
 // probe counters are the search's (search_stats, search/stats.h).
-extern uint64_t trans_filled;
+extern std::atomic<uint64_t> trans_filled;
 // Per mille of trans_table holding entries of the current search (UCI hashfull).
 int hash_full_permille();
 

@@ -4,20 +4,22 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "base/print.h"
 #include "search/testsuite.h"
 #include "shell/shell.h"
 
 static const char USAGE[] =
-    "Usage: vek [--help | --version | bench]\n"
+    "Usage: vek [--help | --version | bench [threads]]\n"
     "\n"
     "Without an argument VEK reads commands on standard input: its console\n"
     "commands (type help for the list), or the xboard or UCI protocol of a GUI.\n"
     "\n"
     "  --help     print this text and exit\n"
     "  --version  print the version line and exit\n"
-    "  bench      run the search benchmark, print its node total and rate, and exit\n"
+    "  bench      run the search benchmark, print its node total and rate, and exit;\n"
+    "             with a thread count (1 to 256), on that many threads\n"
     "\n"
     "See the manual page vek(6).\n";
 
@@ -26,17 +28,25 @@ static const char USAGE[] =
 // change parameters) is read only by the main loop, which does not run here.
 // Standard input is not ours either: a line waiting there would be taken as a
 // command and stop the benchmark.
-static void bench_and_exit() {
+static void bench_and_exit(const char *threads) {
     int null_fd = open("/dev/null", O_RDONLY);
     if (null_fd > 0) {
         dup2(null_fd, 0);
         close(null_fd);
     }
     shell_init();
-    dispatch("bench");
+    std::string line = std::string("bench") + (threads ? std::string(" ") + threads : std::string());
+    dispatch(line.c_str());
     // The last line in the form match runners and testing frameworks read.
     print("%L nodes %L nps\n", bench_nodes, bench_nps);
     exit(0);
+}
+
+// A thread count for bench: digits only, 1 to 256.
+static bool thread_count_text(const char *text) {
+    if (!*text || strlen(text) > 3 || strspn(text, "0123456789") != strlen(text)) return false;
+    int n = atoi(text);
+    return n >= 1 && n <= 256;
 }
 
 int main(int argc, char **argv) {
@@ -49,12 +59,15 @@ int main(int argc, char **argv) {
         printf("VEK Version %s\n", VEK_VERSION);
         return 0;
     }
-    if (argc == 2 && strcmp(argv[1], "bench") == 0) bench_and_exit();
+    if (argc == 2 && strcmp(argv[1], "bench") == 0) bench_and_exit(nullptr);
+    if (argc == 3 && strcmp(argv[1], "bench") == 0 && thread_count_text(argv[2])) bench_and_exit(argv[2]);
     if (argc > 1) {
         // Name the first word that is not understood: an unknown one, or a
         // second word after a known one.
         int known = !strcmp(argv[1], "--help") || !strcmp(argv[1], "--version") || !strcmp(argv[1], "bench");
-        fprintf(stderr, "vek: unexpected argument: %s\n", argv[known ? 2 : 1]);
+        // bench takes a thread count as its second word.
+        int words = !strcmp(argv[1], "bench") && argc > 2 && thread_count_text(argv[2]) ? 3 : 2;
+        fprintf(stderr, "vek: unexpected argument: %s\n", argv[known ? words : 1]);
         fputs(USAGE, stderr);
         return 2;
     }

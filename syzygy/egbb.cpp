@@ -15,6 +15,7 @@
 #include "base/print.h"
 #include "base/session.h"
 #include "base/shipped.h"
+#include "base/thread.h"
 #include "syzygy/egbb_library.h"
 
 #ifndef VEK_EGBB_DIRECTORY
@@ -35,7 +36,7 @@ int egbb_pieces = 0;
 int egbb_probe_depth = 1;
 int egbb_probe_limit = 7;
 bool egbb_fifty_rule = true;
-uint64_t egbb_hits = 0;
+thread_local uint64_t egbb_hits = 0;
 
 enum { EGBB_PATH_MAX = 255, EGBB_CACHE_BYTES = 4 * 1024 * 1024, EGBB_PLAIN_MEN = 5, EGBB_MAX_MEN = 7,
        EGBB_DISTANCE_SPAN = 256 };
@@ -274,7 +275,7 @@ bool egbb_probe(VALUE *value) {
     }
     if (result == EGBB_NOT_FOUND) {
         // The board goes to the console once a search, never to a GUI.
-        if (egbb_notfound_lines > 0 && shell.mode == MODE_CONSOLE) {
+        if (thread_index == 0 && egbb_notfound_lines > 0 && shell.mode == MODE_CONSOLE) {
             egbb_notfound_lines--;
             print("NOTFOUND!%B\n", &board);
         }

@@ -18,6 +18,9 @@
 #   gnuchess          Debian's GNU Chess over UCI
 #   stockfish[:ELO]   Debian's Stockfish over UCI, at UCI_Elo ELO (UCI_LimitStrength) when given
 #   xboard:CMD, uci:CMD  any other engine
+#   A VEK argument may end in @N: that VEK searches on N threads (`threads N`
+#   in its VEK.ini), e.g. vek:params/strong-net.ini@4. Give -j no more than
+#   the cores divided by the threads a game takes.
 # Defaults: 400 games, 8 at a time, 10+0.1 (seconds per game + per move).
 # -d DEPTH plays every move at that fixed depth instead, without clocks: the
 # same engines then play the same games (bench/agreement/same-games.sh).
@@ -36,6 +39,9 @@
 # of its own. Results, PGN and the referee's lines stay in DIR
 # (default build/matches/<date>-<A>-<B>); the summary is printed at the end and
 # can be printed again for a running match with `bench/match.sh -r DIR`.
+# Given the DIR of a match that was stopped (-o DIR, the same engines, games
+# and seed), the match goes on: the games with a result in DIR are not played
+# again.
 # KEEP=1 keeps every game's traffic and engine folders, faulty or not.
 # Stopping the script (Ctrl-C, kill) stops the games in flight and their
 # engines, and prints the summary of the games played.
@@ -48,7 +54,7 @@ set -euo pipefail
 . "$(dirname "${BASH_SOURCE[0]}")/../prelude.sh"
 
 root=$VEK_ROOT
-usage() { sed -n '2,38p' "$0"; }
+usage() { sed -n '2,44p' "$0"; }
 games=400 parallel=8 tc=10+0.1 depth= out= seed=1 report_only= book= chess960=
 while getopts "n:j:t:d:o:s:r:b:9" opt; do
     case $opt in
@@ -124,7 +130,10 @@ for e in "$a" "$b"; do
 done
 [ -n "$chess960" ] || bench_need pgn-extract
 
-name_of() { echo "$1" | sed 's|^vek:.*/|vek:|; s|[^A-Za-z0-9_.:+-]|_|g'; }
+name_of() { echo "$1" | sed 's|^vek:.*/|vek:|; s|[^A-Za-z0-9_.:+@-]|_|g'; }
+# A VEK argument's thread count (its @N; 1 without) and the argument without it.
+engine_threads() { case $1 in vek*@[0-9]*) echo "${1##*@}" ;; *) echo 1 ;; esac; }
+engine_base() { case $1 in vek*@[0-9]*) echo "${1%@*}" ;; *) echo "$1" ;; esac; }
 [ -n "$out" ] || out=$root/build/matches/$(date +%Y%m%d-%H%M%S)-$(name_of "$a")-vs-$(name_of "$b")
 mkdir -p "$out/results" "$out/games"
 out=$(cd "$out" && pwd)
@@ -151,7 +160,7 @@ fi
 # Command, protocol and VEK.ini of an engine argument.
 engine_command() {
     case $1 in
-    vek | vek:*) echo "$vek" ;;
+    vek | vek:* | vek@* | vek:*@*) echo "$vek" ;;
     phalanx) echo "phalanx -l-" ;;
     gnuchess) echo "stdbuf -oL gnuchess --uci" ;;
     stockfish | stockfish:*) echo "/usr/games/stockfish" ;;
@@ -170,21 +179,34 @@ engine_options() {
 # names by a relative name is named by its path beside the set instead.
 engine_setup() {  # engine argument, dir
     mkdir -p "$2"
-    case $1 in vek) printf 'hash trans 1M\nevalfile\n' >"$2/VEK.ini" ;; esac
-    case $1 in vek:*)
+    local e threads
+    e=$(engine_base "$1") threads=$(engine_threads "$1")
+    case $e in vek) printf 'hash trans 1M\nevalfile\n' >"$2/VEK.ini" ;; esac
+    case $e in vek:*)
         { echo "hash trans 1M"
-          awk -v dir="$(dirname "${1#vek:}")" '$1 == "evalfile" && NF == 2 && $2 !~ /^\// { print "evalfile " dir "/" $2; next } { print }' \
-            "${1#vek:}"; } >"$2/VEK.ini" ;;
+          awk -v dir="$(dirname "${e#vek:}")" '$1 == "evalfile" && NF == 2 && $2 !~ /^\// { print "evalfile " dir "/" $2; next } { print }' \
+            "${e#vek:}"; } >"$2/VEK.ini" ;;
     esac
-    case $1 in vek | vek:*) [ -z "$book" ] || echo "bookl $book" >>"$2/VEK.ini" ;; esac
+    case $e in vek | vek:*) [ -z "$book" ] || echo "bookl $book" >>"$2/VEK.ini" ;; esac
+    case $e in vek | vek:*) [ "$threads" = 1 ] || echo "threads $threads" >>"$2/VEK.ini" ;; esac
 }
-case $a in vek:*) [ -f "${a#vek:}" ] || { echo "no file ${a#vek:}" >&2; exit 2; } ;; esac
-case $b in vek:*) [ -f "${b#vek:}" ] || { echo "no file ${b#vek:}" >&2; exit 2; } ;; esac
-case $a in vek:*) a="vek:$(cd "$(dirname "${a#vek:}")" && pwd)/$(basename "${a#vek:}")" ;; esac
-case $b in vek:*) b="vek:$(cd "$(dirname "${b#vek:}")" && pwd)/$(basename "${b#vek:}")" ;; esac
+# A set's file is named by its full path; a thread count stays at the end.
+full_vek() {
+    local e t=""
+    e=$(engine_base "$1")
+    [ "$e" = "$1" ] || t="@$(engine_threads "$1")"
+    case $e in vek:*)
+        [ -f "${e#vek:}" ] || { echo "no file ${e#vek:}" >&2; exit 2; }
+        e="vek:$(cd "$(dirname "${e#vek:}")" && pwd)/$(basename "${e#vek:}")" ;;
+    esac
+    echo "$e$t"
+}
+a=$(full_vek "$a") b=$(full_vek "$b")
 
 play_one() {  # game number 1..games: pairs share an opening, A has White in odd games
     local i=$1 pair=$(( ($1 + 1) / 2 )) white black wl
+    # A game of a resumed match that has its result is not played again.
+    [ ! -s "$out/results/$i.txt" ] || return 0
     local opening
     opening=$(sed -n "$(( (pair - 1) % $(wc -l <"$openings") + 1 ))p" "$openings")
     [ -z "$book" ] || opening=
@@ -213,7 +235,7 @@ play_one() {  # game number 1..games: pairs share an opening, A has White in odd
     echo "$i $wl $2 $4 $6 ${line#* reason }" >"$out/results/$i.tmp"
     mv "$out/results/$i.tmp" "$out/results/$i.txt"
 }
-export -f play_one engine_command engine_protocol engine_options engine_setup name_of
+export -f play_one engine_command engine_protocol engine_options engine_setup name_of engine_threads engine_base
 export out a b tc depth openings referee vek book chess960 POST KEEP
 
 echo "match $(name_of "$a") vs $(name_of "$b")${chess960:+ (Chess960)}: $games games at ${depth:+depth }${depth:-$tc}, $parallel at a time, in $out"
