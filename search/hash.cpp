@@ -12,6 +12,7 @@
 #include "base/memory.h"
 #include "base/print.h"
 #include "base/table.h"
+#include "base/thread.h"
 #include "base/session.h"
 #include "base/tokens.h"
 #include "board/movegen.h"
@@ -26,6 +27,14 @@ HASH_TABLE qsearch_table;
 int hash_age = 0;
 
 std::atomic<uint64_t> trans_filled;
+// A helper thread counts its fills here and hands them on when its search
+// ends: a counter all threads wrote at every fill would bounce between cores.
+static thread_local uint64_t trans_filled_here = 0;
+
+void hash_fills_hand_on() {
+    trans_filled.fetch_add(trans_filled_here, std::memory_order_relaxed);
+    trans_filled_here = 0;
+}
 
 // The tables are shared by the search threads without a lock: each word is
 // read and written whole (relaxed atomics, plain moves on this processor),
@@ -183,8 +192,12 @@ void hash_store(const SEARCH_BLOCK *sb, MOVE move, VALUE value, int type, HASH_T
     // 2. A bound never replaces an exact entry of the current search.
     if (data_type(chosen_data) == HASH_EXACT && type != HASH_EXACT && hash_age_distance(chosen_data) <= 0) return;
     // 3. Count slots written for the first time.
-    if (table == &trans_table && chosen_lock == 0 && chosen_data == 0)
-        trans_filled.fetch_add(1, std::memory_order_relaxed);
+    if (table == &trans_table && chosen_lock == 0 && chosen_data == 0) {
+        if (thread_index == 0)
+            trans_filled.fetch_add(1, std::memory_order_relaxed);
+        else
+            trans_filled_here++;
+    }
     // 4. A store without a move keeps the slot's move.
     uint64_t m = move ? (move & MOVE_MASK) : data_move(chosen_data);
     // 5. Pack and lock.

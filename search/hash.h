@@ -58,6 +58,8 @@ extern int hash_age;
 // Entries of trans_table in use, counted as stores fill empty slots; the
 // probe counters are the search's (search_stats, search/stats.h).
 extern std::atomic<uint64_t> trans_filled;
+// A helper thread's fills since its last call, added to trans_filled.
+void hash_fills_hand_on();
 // Per mille of trans_table holding entries of the current search (UCI hashfull).
 int hash_full_permille();
 

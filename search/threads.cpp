@@ -100,6 +100,7 @@ static void *helper_main(void *arg) {
         root_count = root_list_count;
         search_root_helper(index, &h.result);
         h.nodes.store(search_stats.nodes + search_stats.qnodes, std::memory_order_relaxed);
+        hash_fills_hand_on();
         guard.lock();
         pool.running--;
         pool.done.notify_all();
