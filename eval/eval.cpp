@@ -46,16 +46,18 @@ void pawn_hash_sized(uint64_t entries) {
     if (thread_index == 0) main_pawn_entries = entries;
 }
 
-void eval_thread_follow() {
+bool eval_thread_follow() {
     if (eval_cache_count != main_eval_entries) eval_cache_allocate(main_eval_entries);
     if (pawn_hash_entries() != main_pawn_entries) pawn_hash_allocate(main_pawn_entries);
-    network_thread_follow();
+    bool sums = network_thread_follow();
     if (clear_serial_seen != main_clear_serial) {
         eval_cache_clear();
         pawn_hash_clear();
         network_forget_sums();
         clear_serial_seen = main_clear_serial;
     }
+    // A cache that could not be resized keeps its old size, which serves as well.
+    return sums && eval_cache && pawn_hash_entries() > 0;
 }
 
 bool eval_cache_allocate(uint64_t entries) {

@@ -61,8 +61,9 @@ bool eval_cache_allocate(uint64_t entries);
 uint64_t eval_cache_entries();
 void eval_cache_clear();
 // Each search thread has its own caches (and network sums); a helper makes
-// its own follow the main thread's sizes and clearings before each search.
-void eval_thread_follow();
+// its own follow the main thread's sizes and clearings before each search;
+// false when it has none it can evaluate with (no memory for them).
+bool eval_thread_follow();
 // Called by the cache owners: a clearing or a new pawn table size of the
 // thread they run on, which counts only on the main thread.
 void eval_caches_cleared();

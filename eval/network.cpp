@@ -119,9 +119,7 @@ void network_forget_sums() {
     eval_caches_cleared();
 }
 
-void network_thread_follow() {
-    if (network_on) kept_sums_allocate(network.hidden);
-}
+bool network_thread_follow() { return !network_on || kept_sums_allocate(network.hidden); }
 
 uint64_t network_sums_bytes() {
     if (!network_on) return 0;

@@ -89,8 +89,9 @@ const int16_t *network_current_sums();
 void network_fresh_sums(int16_t *sums);
 // Forgets every kept sum (after a change of network; also for tests).
 void network_forget_sums();
-// A helper thread's own sums, for the network in force.
-void network_thread_follow();
+// A helper thread's own sums, for the network in force; false when there is
+// no memory for them.
+bool network_thread_follow();
 // The bytes of one thread's sums (0 without a network).
 uint64_t network_sums_bytes();
 

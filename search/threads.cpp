@@ -73,12 +73,12 @@ uint64_t threads_helper_bytes() {
 // network's sums, and a clearing of the tables since its last search.
 static thread_local unsigned helper_order_serial = 0;
 
-static void helper_follow_main() {
-    eval_thread_follow();
+static bool helper_follow_main() {
     if (helper_order_serial != movepick_clear_serial) {
         movepick_clear();
         helper_order_serial = movepick_clear_serial;
     }
+    return eval_thread_follow();
 }
 
 static void *helper_main(void *arg) {
@@ -94,10 +94,11 @@ static void *helper_main(void *arg) {
         if (index >= pool.quit_from) break;
         h.job_seen = pool.job;
         guard.unlock();
-        helper_follow_main();
+        // A helper without the memory for its caches sits the search out.
+        bool ready = helper_follow_main();
         board_copy(&board, &root_board);
         memcpy(root_moves, root_list, (size_t)root_list_count * sizeof(ROOT_MOVE));
-        root_count = root_list_count;
+        root_count = ready ? root_list_count : 0;
         search_root_helper(index, &h.result);
         h.nodes.store(search_stats.nodes + search_stats.qnodes, std::memory_order_relaxed);
         hash_fills_hand_on();
