@@ -169,30 +169,28 @@ void hash_store(const SEARCH_BLOCK *sb, MOVE move, VALUE value, int type, HASH_T
     HASH_BUCKET *bucket = hash_bucket(table, board.hashkey);
     // 1. The same position's slot, unless it is deeper; else the slot of least worth.
     HASH_ENTRY *chosen = nullptr;
-    uint64_t chosen_lock = 0, chosen_data = 0;
     int lowest = 1536;
     for (int i = 0; i < 2; i++) {
         HASH_ENTRY *e = &bucket->slot[i];
-        uint64_t lock = word_load(&e->lock), data = word_load(&e->data);
-        if ((lock ^ data) == board.hashkey) {
+        uint64_t data = word_load(&e->data);
+        if ((word_load(&e->lock) ^ data) == board.hashkey) {
             if (data_depth(data) > sb->depth) return;
             chosen = e;
-            chosen_lock = lock;
-            chosen_data = data;
             break;
         }
         int worth = data_depth(data) - 8 * hash_age_distance(data);
         if (worth < lowest) {
             lowest = worth;
             chosen = e;
-            chosen_lock = lock;
-            chosen_data = data;
         }
     }
+    // The chosen slot read again: another thread may have written it since,
+    // which only changes which entry this store replaces.
+    uint64_t chosen_data = word_load(&chosen->data);
     // 2. A bound never replaces an exact entry of the current search.
     if (data_type(chosen_data) == HASH_EXACT && type != HASH_EXACT && hash_age_distance(chosen_data) <= 0) return;
     // 3. Count slots written for the first time.
-    if (table == &trans_table && chosen_lock == 0 && chosen_data == 0) {
+    if (table == &trans_table && chosen_data == 0 && word_load(&chosen->lock) == 0) {
         if (thread_index == 0)
             trans_filled.fetch_add(1, std::memory_order_relaxed);
         else
