@@ -9,6 +9,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -236,8 +237,13 @@ static int egbb_piece_list(int *codes, int *squares) {
     return n;
 }
 
+// The table library opens a table at its first probe, which is not known to
+// be safe from several threads at once: the search threads probe one at a time.
+static std::mutex egbb_probe_lock;
+
 bool egbb_probe(VALUE *value) {
     if (!egbb_probe_function) return false;
+    std::unique_lock<std::mutex> one_at_a_time(egbb_probe_lock);
     int men = bit_count(board.occupied_bb);
     int result = EGBB_NOT_FOUND;
     if (egbb_probe_board_function && men <= EGBB_MAX_MEN) {
@@ -273,6 +279,7 @@ bool egbb_probe(VALUE *value) {
         int n = egbb_piece_list(codes, squares);
         result = egbb_probe_men_function(board.side_to_move, n, codes, squares);
     }
+    one_at_a_time.unlock();
     if (result == EGBB_NOT_FOUND) {
         // The board goes to the console once a search, never to a GUI.
         if (thread_index == 0 && egbb_notfound_lines > 0 && shell.mode == MODE_CONSOLE) {
