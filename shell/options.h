@@ -50,3 +50,4 @@ void cmd_syzygy();     // console
 void cmd_evalfile();   // console: evalfile [FILE]
 void cmd_log();        // console: log [FILE | off | size N]
 void cmd_multipv();    // console: multipv [N]
+void cmd_elo();        // console: elo [N | off]
