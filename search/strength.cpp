@@ -14,7 +14,7 @@ uint64_t strength_node_ceiling = 0;
 // The knobs at the calibrated levels (doc/strength.md), and between them
 // in proportion: the budget by its logarithm. From the last one up the
 // level is VEK's full strength: at 10 s + 0.1 s that is about Stockfish's
-// 2300, and no knob can make it stronger.
+// 2250 to 2300, and no knob can make it stronger.
 struct STRENGTH_ANCHOR {
     int elo;
     double log2_nodes;
