@@ -549,8 +549,9 @@ void search_root_run() {
     last_search_elapsed = elapsed_ms();
     search_game_moves = -1;
 
-    // The move a limited search plays: one of its lines.
-    if (shell.engine_state == ENGINE_THINKING) strength_choose(pv[0], MAX_PLY);
+    // The move a limited search plays: one of its lines, also when a GUI
+    // stopped it early (a ponder search that missed discards it).
+    strength_choose(pv[0], MAX_PLY);
     strength_search_end();
 
     // 11-12.
