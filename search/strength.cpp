@@ -21,7 +21,7 @@ struct STRENGTH_ANCHOR {
     double temperature, loss_cap;
 };
 static const STRENGTH_ANCHOR anchors[] = {
-    {1400, 8.64, 80, 300},
+    {1400, 10.2, 65, 255},
     {1700, 13.0, 30, 150},
     {2000, 17.1, 10, 80},
     {STRENGTH_ELO_FULL, 21.0, 3, 40},
