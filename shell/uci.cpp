@@ -13,11 +13,14 @@
 #include "search/root.h"
 #include "board/perft.h"
 #include "search/timectl.h"
+#include "search/strength.h"
 #include "shell/options.h"
 #include "shell/shell.h"
 #include "shell/xboard.h"
 
 enum { UCI_FEN_BUFFER = 256 };
+
+int uci_go_ponder = 0;
 
 void cmd_uci() {
     if (print_line_open()) print("\n");  // the console prompt must not run into "id name"
@@ -204,6 +207,7 @@ void cmd_go_uci() {
     lim.depth_limit = 0;
     lim.node_limit = 0;
     lim.mate_limit = 0;
+    uci_go_ponder = 0;
     // Limits of an earlier timed search must not hold back a depth or node search.
     lim.soft_limit = lim.hard_limit = 0;
     int white = board.side_to_move == WHITE;
@@ -239,6 +243,7 @@ void cmd_go_uci() {
             if (v > 0) lim.mate_limit = (int)(v > 64 ? 64 : v);
         } else if (strcmp(w, "infinite") == 0 || strcmp(w, "ponder") == 0) {
             shell.engine_state = ENGINE_INFINITE;
+            uci_go_ponder = w[0] == 'p';
         } else if (strcmp(w, "searchmoves") == 0) {
             read_search_moves(&i);
         } else if (strcmp(w, "moves") == 0) {

@@ -14,6 +14,7 @@
 #include "board/notation.h"
 #include "search/root.h"
 #include "search/search.h"
+#include "search/strength.h"
 #include "book/choice.h"
 #include "shell/console.h"
 #include "shell/options.h"
@@ -278,7 +279,9 @@ void ponder() {
     }
     shell.engine_state = ENGINE_PONDERING;
     build_root_list();
-    search_root();
+    search_root_begin();
+    strength_next_search = 1;  // a set strength ponders at its level
+    search_root_run();
     unmake_move();
     shell.engine_state = ENGINE_IDLE;
 }

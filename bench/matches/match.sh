@@ -14,6 +14,7 @@
 #                     match of doc/strength.md was played: their VEK.ini says so,
 #                     and says `evalfile` for the built-in weights, where a GUI
 #                     that sets nothing would get the strong set and 16 MB.
+#   vek:FILE@ELO, vek@ELO  the same at a set strength: its VEK.ini also says `elo ELO`
 #   phalanx           Debian's phalanx over xboard (learning off)
 #   gnuchess          Debian's GNU Chess over UCI
 #   stockfish[:ELO]   Debian's Stockfish over UCI, at UCI_Elo ELO (UCI_LimitStrength) when given
@@ -22,7 +23,9 @@
 # -d DEPTH plays every move at that fixed depth instead, without clocks: the
 # same engines then play the same games (bench/agreement/same-games.sh).
 # VEK_BINARY=PATH plays that build of VEK (e.g. a copy kept while the tree is
-# rebuilt) instead of building build/release/vek. POST=1 has xboard engines
+# rebuilt) instead of building build/release/vek. VEK_HASH=MB gives every
+# VEK a transposition table of MB megabytes (`hash trans MBM` in its VEK.ini;
+# unset: the size VEK starts with). POST=1 has xboard engines
 # show their thinking and keeps every game's traffic (for bench/matches/depth.sh).
 #
 # -9 plays Chess960: each pair of games starts from a start position drawn by
@@ -48,7 +51,7 @@ set -euo pipefail
 . "$(dirname "${BASH_SOURCE[0]}")/../prelude.sh"
 
 root=$VEK_ROOT
-usage() { sed -n '2,38p' "$0"; }
+usage() { sed -n '2,/^set -euo/p' "$0" | grep '^#'; }
 games=400 parallel=8 tc=10+0.1 depth= out= seed=1 report_only= book= chess960=
 while getopts "n:j:t:d:o:s:r:b:9" opt; do
     case $opt in
@@ -124,7 +127,7 @@ for e in "$a" "$b"; do
 done
 [ -n "$chess960" ] || bench_need pgn-extract
 
-name_of() { echo "$1" | sed 's|^vek:.*/|vek:|; s|[^A-Za-z0-9_.:+-]|_|g'; }
+name_of() { echo "$1" | sed 's|^vek:.*/|vek:|; s|[^A-Za-z0-9_.:+@-]|_|g'; }
 [ -n "$out" ] || out=$root/build/matches/$(date +%Y%m%d-%H%M%S)-$(name_of "$a")-vs-$(name_of "$b")
 mkdir -p "$out/results" "$out/games"
 out=$(cd "$out" && pwd)
@@ -151,7 +154,7 @@ fi
 # Command, protocol and VEK.ini of an engine argument.
 engine_command() {
     case $1 in
-    vek | vek:*) echo "$vek" ;;
+    vek | vek:* | vek@*) echo "$vek" ;;
     phalanx) echo "phalanx -l-" ;;
     gnuchess) echo "stdbuf -oL gnuchess --uci" ;;
     stockfish | stockfish:*) echo "/usr/games/stockfish" ;;
@@ -166,22 +169,42 @@ engine_options() {
         echo "--${2}option UCI_LimitStrength=true --${2}option UCI_Elo=${1#stockfish:}" ;;
     esac
 }
+# The strength of an engine argument vek...@ELO, and the argument without it.
+vek_elo() { case $1 in vek*@*) echo "${1##*@}" ;; esac; }
+vek_set() { local s=${1%@*}; s=${s#vek}; echo "${s#:}"; }
 # A set's VEK.ini is a copy in the engine's scratch directory: a network it
 # names by a relative name is named by its path beside the set instead.
 engine_setup() {  # engine argument, dir
     mkdir -p "$2"
-    case $1 in vek) printf 'hash trans 1M\nevalfile\n' >"$2/VEK.ini" ;; esac
-    case $1 in vek:*)
+    local set elo
+    case $1 in vek | vek@* | vek:*) set=$(vek_set "$1") elo=$(vek_elo "$1") ;; esac
+    case $1 in vek | vek@* | vek:*)
+        # The 1 MB table first, which the set or VEK_HASH may size; plain vek
+        # names the built-in weights, which a GUI's defaults would replace.
         { echo "hash trans 1M"
-          awk -v dir="$(dirname "${1#vek:}")" '$1 == "evalfile" && NF == 2 && $2 !~ /^\// { print "evalfile " dir "/" $2; next } { print }' \
-            "${1#vek:}"; } >"$2/VEK.ini" ;;
+          if [ -n "$set" ]; then
+              awk -v dir="$(dirname "$set")" '$1 == "evalfile" && NF == 2 && $2 !~ /^\// { print "evalfile " dir "/" $2; next } { print }' \
+                  "$set"
+          else
+              echo "evalfile"
+          fi
+          [ -z "${VEK_HASH:-}" ] || echo "hash trans ${VEK_HASH}M"
+          [ -z "$elo" ] || echo "elo $elo"
+          [ -z "$book" ] || echo "bookl $book"; } >"$2/VEK.ini" ;;
     esac
-    case $1 in vek | vek:*) [ -z "$book" ] || echo "bookl $book" >>"$2/VEK.ini" ;; esac
 }
-case $a in vek:*) [ -f "${a#vek:}" ] || { echo "no file ${a#vek:}" >&2; exit 2; } ;; esac
-case $b in vek:*) [ -f "${b#vek:}" ] || { echo "no file ${b#vek:}" >&2; exit 2; } ;; esac
-case $a in vek:*) a="vek:$(cd "$(dirname "${a#vek:}")" && pwd)/$(basename "${a#vek:}")" ;; esac
-case $b in vek:*) b="vek:$(cd "$(dirname "${b#vek:}")" && pwd)/$(basename "${b#vek:}")" ;; esac
+for e in a b; do
+    v=${!e}
+    case $v in vek:* | vek@*)
+        elo=$(vek_elo "$v") vset=$(vek_set "$v")
+        case $elo in '' | [1-9][0-9][0-9][0-9]) ;; *) echo "$v: the strength after @ is a number of Elo" >&2; exit 2 ;; esac
+        if [ -n "$vset" ]; then
+            [ -f "$vset" ] || { echo "no file $vset" >&2; exit 2; }
+            vset="$(cd "$(dirname "$vset")" && pwd)/$(basename "$vset")"
+        fi
+        printf -v "$e" "%s" "vek${vset:+:$vset}${elo:+@$elo}" ;;
+    esac
+done
 
 play_one() {  # game number 1..games: pairs share an opening, A has White in odd games
     local i=$1 pair=$(( ($1 + 1) / 2 )) white black wl
@@ -213,8 +236,8 @@ play_one() {  # game number 1..games: pairs share an opening, A has White in odd
     echo "$i $wl $2 $4 $6 ${line#* reason }" >"$out/results/$i.tmp"
     mv "$out/results/$i.tmp" "$out/results/$i.txt"
 }
-export -f play_one engine_command engine_protocol engine_options engine_setup name_of
-export out a b tc depth openings referee vek book chess960 POST KEEP
+export -f play_one engine_command engine_protocol engine_options engine_setup name_of vek_elo vek_set
+export out a b tc depth openings referee vek book chess960 POST KEEP VEK_HASH
 
 echo "match $(name_of "$a") vs $(name_of "$b")${chess960:+ (Chess960)}: $games games at ${depth:+depth }${depth:-$tc}, $parallel at a time, in $out"
 # Stopping the match (a signal to this script) stops the games in flight: every
