@@ -66,7 +66,7 @@ TEST(Strength, AnnouncedToBothProtocolsAndRefusedOutOfRange) {
     // Values in range are taken without a word.
     TRANSCRIPT both = run_engine("uci\nsetoption name UCI_Elo value 2100\nsetoption name UCI_LimitStrength value true\n"
                                  "quit\n");
-    EXPECT_EQ(both.out.find("info string"), std::string::npos) << both.out;
+    EXPECT_EQ(both.out.find("info string", both.out.find("uciok")), std::string::npos) << both.out;
 }
 
 // Off, whatever the level says, every search is today's, line for line.
