@@ -161,13 +161,8 @@ static void read_search_moves(int *i) {
     int count = 0;
     while (*i + 1 < token_count && !go_keyword(tokens[*i + 1])) {
         const char *word = tokens[++*i];
-        char text[16];
         size_t n = strlen(word);
-        MOVE m = 0;
-        if (n < sizeof text) {
-            memcpy(text, word, n + 1);
-            m = (MOVE)parse_move(text, 0) & MOVE_MASK;
-        }
+        MOVE m = parse_move_word(word);
         if (!m) {
             print("info string searchmoves: %.20s%s is no legal move here: left out\n", word, n > 20 ? "..." : "");
             continue;

@@ -134,13 +134,7 @@ void cmd_bk() {
 
 // The one legal move a word names, 15 bits; 0 when none (said to the GUI).
 static MOVE named_move(const char *word, const char *command) {
-    char text[16];
-    size_t n = strlen(word);
-    MOVE m = 0;
-    if (n < sizeof text) {
-        memcpy(text, word, n + 1);
-        m = (MOVE)parse_move(text, 0) & MOVE_MASK;
-    }
+    MOVE m = parse_move_word(word);
     if (!m) print("Error (no legal move): %s %.20s\n", command, word);
     return m;
 }
