@@ -436,6 +436,14 @@ int move_text_shaped(const char *text) {
     return shaped;
 }
 
+MOVE parse_move_word(const char *word) {
+    char text[16];
+    size_t n = strlen(word);
+    if (n >= sizeof text) return 0;
+    memcpy(text, word, n + 1);
+    return (MOVE)parse_move(text, 0) & MOVE_MASK;
+}
+
 int parse_move_fits(const char *text) {
     MOVE found;
     int shaped;

@@ -21,6 +21,9 @@ const char *move_list_text(const MOVE *list);  // zero-terminated list from the 
 // A move in the current notation is read first; one that names no legal move
 // so is read in the other notations.
 int parse_move(char *text, int mode);
+// The one legal move a word names, read as parse_move reads it but from a
+// copy, so the word stays as it is: 15 bits, 0 when none or several.
+MOVE parse_move_word(const char *word);
 // 1 when the text up to its first blank has the shape of a move in some
 // notation (a square to go to), legal or not; protocol words have none.
 int move_text_shaped(const char *text);

@@ -30,7 +30,7 @@ WDL wdl_of_score(int score, int material) {
     if (score <= -WDL_SCORE_REACH) return {0, 0, 1000};
     if (material < WDL_MATERIAL_LOW) material = WDL_MATERIAL_LOW;
     if (material > WDL_MATERIAL_HIGH) material = WDL_MATERIAL_HIGH;
-    double m = (double)material / WDL_MATERIAL_HIGH;
+    double m = (double)material / (double)WDL_MATERIAL_HIGH;
     double a = cubic(WDL_A, m), b = cubic(WDL_B, m);
     double s = score;
     double win = 1.0 / (1.0 + std::exp((a - s) / b));

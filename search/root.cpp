@@ -20,6 +20,7 @@
 #include "eval/wdl.h"
 #include "search/hash.h"
 #include "search/search.h"
+#include "search/strength.h"
 #include "search/threads.h"
 #include "search/timectl.h"
 
@@ -492,7 +493,13 @@ void search_root_run() {
     // test waits for it), so that every search has a line and a move to show.
     iteration_depth = 4;
     root_lines = search_limits.multi_pv > 1 ? search_limits.multi_pv : 1;
+    // A limited search searches the lines it chooses among, and shows those asked for.
+    int shown_lines = root_lines;
+    strength_search_start();
+    const STRENGTH_LEVEL *level = strength_running();
+    if (level && root_lines < level->lines) root_lines = level->lines;
     if (root_lines > root_count) root_lines = root_count > 0 ? root_count : 1;
+    if (shown_lines > root_lines) shown_lines = root_lines;
     root_first_pending = root_count > 0;
     int shown_depth = 0, shown_score_value = 0;  // the last iteration line's
     // Without a root move there is nothing to search or show.
@@ -525,12 +532,21 @@ void search_root_run() {
             if (root_lines <= 1)
                 print_search_line(score, 0);
             else if (lines_done == root_lines)
-                for (int k = 0; k < lines_done; k++) print_line(root_moves[k].line, root_moves[k].score, 0, k + 1, 0);
+                for (int k = 0; k < shown_lines; k++)
+                    print_line(root_moves[k].line, root_moves[k].score, 0, shown_lines > 1 ? k + 1 : 0, 0);
+            if (lines_done == root_lines) strength_depth_done(root_moves, lines_done);
             shown_depth = iteration_depth;
             shown_score_value = score;
         }
         if (stopped || stop_test()) break;
         if (mate_is_settled(best)) break;
+        // A limited search starts no depth past its budget; a ponder search
+        // at its level waits there for the move to be played or not.
+        if (level && level->nodes && node_total() >= level->nodes) {
+            while ((shell.engine_state == ENGINE_INFINITE || shell.engine_state == ENGINE_PONDERING) && !stop_test())
+                usleep(1000);
+            break;
+        }
         // A mate search ends with a mate of its length or shorter.
         if (search_limits.mate_limit && best >= VALUE_MATE - 2 * search_limits.mate_limit) break;
         if (iteration_check && iteration_check(pv[0][0], iteration_depth)) break;
@@ -587,6 +603,11 @@ void search_root_run() {
 
     last_search_elapsed = elapsed_ms();
     search_game_moves = -1;
+
+    // The move a limited search plays: one of its lines, also when a GUI
+    // stopped it early (a ponder search that missed discards it).
+    strength_choose(pv[0], MAX_PLY);
+    strength_search_end();
 
     // 11-12.
     if (shell.engine_state == ENGINE_THINKING) ponder_move = pv[0][1] & MOVE_MASK;

@@ -16,6 +16,7 @@
 #include "eval/params.h"
 #include "search/root.h"
 #include "search/search.h"
+#include "search/strength.h"
 #include "search/threads.h"
 
 SEARCH_LIMITS search_limits;
@@ -242,6 +243,7 @@ int stop_test() {
     // a move is never sent unsearched when a few milliseconds would find one.
     if (shell.engine_state == ENGINE_THINKING || shell.engine_state == ENGINE_TESTING) {
         if (lim.node_limit != 0 && searched > lim.node_limit) return 1;
+        if (strength_node_ceiling != 0 && searched > strength_node_ceiling) return 1;
         int floor_passed = iteration_depth > 4 || elapsed >= FIRST_ITERATION_FLOOR_MS;
         if (floor_passed && tc.tc_fixed != 0 && elapsed > fixed_time_limit()) return 1;
         if (floor_passed && lim.depth_limit == 0 && lim.node_limit == 0 && tc.tc_fixed == 0 && lim.mate_limit == 0 &&

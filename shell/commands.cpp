@@ -36,6 +36,7 @@ static const COMMAND console_table[] = {
     {"display", "display the current board position", 0, cmd_display},
     {"divide", "display perft counts to depth - 1 for each root move", 1, cmd_divide},
     {"easy", "turn pondering off", 2, cmd_easy},
+    {"elo", "play at a set strength (1400 to 2600 Elo), at full strength (off), or show it", 0, cmd_elo},
     {"eval", "display the static evaluation for the current position", 0, cmd_eval},
     {"evalparam", "set an evaluation function parameter", 1, cmd_evalparam},
     {"evalfile", "load an evaluation network from a file (no file: the built-in evaluation)", 1, cmd_evalfile},

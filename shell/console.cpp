@@ -185,13 +185,7 @@ void cmd_searchmoves() {
     static MOVE chosen[ROOT_MOVES_MAX];
     int count = 0;
     for (int i = 1; i < token_count; i++) {
-        char text[16];
-        size_t n = strlen(tokens[i]);
-        MOVE m = 0;
-        if (n < sizeof text) {
-            memcpy(text, tokens[i], n + 1);
-            m = (MOVE)parse_move(text, 0) & MOVE_MASK;
-        }
+        MOVE m = parse_move_word(tokens[i]);
         if (!m) {
             print("%.20s is no legal move here: left out\n", tokens[i]);
             continue;

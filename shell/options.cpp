@@ -22,6 +22,7 @@
 #include "eval/params.h"
 #include "eval/wdl.h"
 #include "search/hash.h"
+#include "search/strength.h"
 #include "search/threads.h"
 #include "search/timectl.h"
 #include "book/choice.h"
@@ -320,6 +321,10 @@ static void use_table_folders(const char *folders) {
 // An empty path names no folders: the tables in use stay.
 static void apply_multi_pv(const char *value) { search_limits.multi_pv = atoi(value); }
 
+static void apply_limit_strength(const char *value) { strength.limited = is_true(value); }
+
+static void apply_elo(const char *value) { strength.elo = atoi(value); }
+
 static void apply_syzygy_path(const char *value) {
     if (*value) use_table_folders(value);
 }
@@ -356,6 +361,9 @@ static const ENGINE_OPTION option_table[] = {
     {"SyzygyProbeLimit", OPTION_SPIN, OPTION_UCI | OPTION_XBOARD, "7", 0, 7, apply_syzygy_probe_limit},
     {"UCI_Chess960", OPTION_CHECK, OPTION_UCI, "false", 0, 0, apply_chess960},
     {"UCI_ShowWDL", OPTION_CHECK, OPTION_UCI, "false", 0, 0, apply_show_wdl},
+    {"UCI_LimitStrength", OPTION_CHECK, OPTION_UCI | OPTION_XBOARD, "false", 0, 0, apply_limit_strength},
+    {"UCI_Elo", OPTION_SPIN, OPTION_UCI | OPTION_XBOARD, STRENGTH_ELO_DEFAULT_TEXT, STRENGTH_ELO_MIN, STRENGTH_ELO_MAX,
+     apply_elo},
     {nullptr, 0, 0, nullptr, 0, 0, nullptr}};
 
 // multipv [N]: the lines each search shows; without N, how many it shows.
@@ -434,6 +442,38 @@ void cmd_wdl() {
     }
     if (token_count == 2) wdl_shown = strcmp(tokens[1], "on") == 0;
     print("wdl %s\n", wdl_shown ? "on" : "off");
+}
+
+// elo [N | off]: play the game's moves at N Elo, or at full strength; without
+// an argument, what is in force.
+void cmd_elo() {
+    auto usage = [] {
+        print("Usage: elo [N | off]");
+        print(" (N from %i to %i)\n", STRENGTH_ELO_MIN, STRENGTH_ELO_MAX);
+    };
+    if (token_count > 2) {
+        usage();
+        return;
+    }
+    if (token_count == 2) {
+        if (strcmp(tokens[1], "off") == 0) {
+            strength.limited = 0;
+        } else {
+            char *end;
+            errno = 0;
+            long n = strtol(tokens[1], &end, 10);
+            if (end == tokens[1] || *end || errno == ERANGE || n < STRENGTH_ELO_MIN || n > STRENGTH_ELO_MAX) {
+                usage();
+                return;
+            }
+            strength.elo = (int)n;
+            strength.limited = 1;
+        }
+    }
+    if (strength.limited)
+        print("elo %i\n", strength.elo);
+    else
+        print("elo off (full strength; a limit would play at %i)\n", strength.elo);
 }
 
 void options_init() {

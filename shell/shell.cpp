@@ -21,6 +21,7 @@
 #include "search/hash.h"
 #include "search/root.h"
 #include "search/search.h"
+#include "search/strength.h"
 #include "search/timectl.h"
 #include "book/choice.h"
 #include "shell/commands.h"
@@ -308,6 +309,11 @@ void shell_search() {
         last_search_score = LAST_SCORE_NONE;
         return;
     }
+    // A set strength holds for the moves of a game, pondered or not; an
+    // analysis, an infinite search and a mate search are at full strength.
+    strength_next_search = shell.engine_state == ENGINE_THINKING
+                               ? search_limits.mate_limit == 0
+                               : shell.engine_state == ENGINE_INFINITE && shell.mode == MODE_UCI && uci_go_ponder;
     search_root_run();
 }
 

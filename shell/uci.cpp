@@ -13,11 +13,14 @@
 #include "search/root.h"
 #include "board/perft.h"
 #include "search/timectl.h"
+#include "search/strength.h"
 #include "shell/options.h"
 #include "shell/shell.h"
 #include "shell/xboard.h"
 
 enum { UCI_FEN_BUFFER = 256 };
+
+int uci_go_ponder = 0;
 
 void cmd_uci() {
     if (print_line_open()) print("\n");  // the console prompt must not run into "id name"
@@ -158,13 +161,8 @@ static void read_search_moves(int *i) {
     int count = 0;
     while (*i + 1 < token_count && !go_keyword(tokens[*i + 1])) {
         const char *word = tokens[++*i];
-        char text[16];
         size_t n = strlen(word);
-        MOVE m = 0;
-        if (n < sizeof text) {
-            memcpy(text, word, n + 1);
-            m = (MOVE)parse_move(text, 0) & MOVE_MASK;
-        }
+        MOVE m = parse_move_word(word);
         if (!m) {
             print("info string searchmoves: %.20s%s is no legal move here: left out\n", word, n > 20 ? "..." : "");
             continue;
@@ -204,6 +202,7 @@ void cmd_go_uci() {
     lim.depth_limit = 0;
     lim.node_limit = 0;
     lim.mate_limit = 0;
+    uci_go_ponder = 0;
     // Limits of an earlier timed search must not hold back a depth or node search.
     lim.soft_limit = lim.hard_limit = 0;
     int white = board.side_to_move == WHITE;
@@ -239,6 +238,7 @@ void cmd_go_uci() {
             if (v > 0) lim.mate_limit = (int)(v > 64 ? 64 : v);
         } else if (strcmp(w, "infinite") == 0 || strcmp(w, "ponder") == 0) {
             shell.engine_state = ENGINE_INFINITE;
+            uci_go_ponder = w[0] == 'p';
         } else if (strcmp(w, "searchmoves") == 0) {
             read_search_moves(&i);
         } else if (strcmp(w, "moves") == 0) {

@@ -8,3 +8,5 @@ void cmd_ponderhit();
 void cmd_stop();
 void cmd_position();
 void cmd_go_uci();
+// The last go was `go ponder`: its search may become the game's move (ponderhit).
+extern int uci_go_ponder;

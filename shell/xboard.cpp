@@ -14,6 +14,7 @@
 #include "board/notation.h"
 #include "search/root.h"
 #include "search/search.h"
+#include "search/strength.h"
 #include "book/choice.h"
 #include "shell/console.h"
 #include "shell/options.h"
@@ -134,13 +135,7 @@ void cmd_bk() {
 
 // The one legal move a word names, 15 bits; 0 when none (said to the GUI).
 static MOVE named_move(const char *word, const char *command) {
-    char text[16];
-    size_t n = strlen(word);
-    MOVE m = 0;
-    if (n < sizeof text) {
-        memcpy(text, word, n + 1);
-        m = (MOVE)parse_move(text, 0) & MOVE_MASK;
-    }
+    MOVE m = parse_move_word(word);
     if (!m) print("Error (no legal move): %s %.20s\n", command, word);
     return m;
 }
@@ -279,7 +274,9 @@ void ponder() {
     }
     shell.engine_state = ENGINE_PONDERING;
     build_root_list();
-    search_root();
+    search_root_begin();
+    strength_next_search = 1;  // a set strength ponders at its level
+    search_root_run();
     unmake_move();
     shell.engine_state = ENGINE_IDLE;
 }

@@ -138,41 +138,10 @@ static std::string coordinate(MOVE m) {
     return s;
 }
 
+// The board's FEN with the move number the shard counts from its first ply.
 static std::string shard_fen(int ply) {
-    static const char PIECE_CHARS[] = "pnbrqk";
-    std::string f;
-    for (int rank = 7; rank >= 0; rank--) {
-        int empty = 0;
-        for (int file = 0; file < 8; file++) {
-            int s = rank * 8 + file;
-            if (board.piece[s] == EMPTY) {
-                empty++;
-                continue;
-            }
-            if (empty) f += (char)('0' + empty);
-            empty = 0;
-            char c = PIECE_CHARS[board.piece[s]];
-            f += board.color[s] == WHITE ? (char)(c - 'a' + 'A') : c;
-        }
-        if (empty) f += (char)('0' + empty);
-        if (rank) f += '/';
-    }
-    f += board.side_to_move == WHITE ? " w " : " b ";
-    std::string castle;
-    if (board.castle_status & CASTLE_WK) castle += 'K';
-    if (board.castle_status & CASTLE_WQ) castle += 'Q';
-    if (board.castle_status & CASTLE_BK) castle += 'k';
-    if (board.castle_status & CASTLE_BQ) castle += 'q';
-    f += castle.empty() ? "-" : castle;
-    f += ' ';
-    if (board.ep_square >= 0 && board.ep_square < 64) {
-        f += (char)('a' + (board.ep_square & 7));
-        f += (char)('1' + (board.ep_square >> 3));
-    } else {
-        f += '-';
-    }
-    f += ' ' + std::to_string(board.fifty_move_count) + ' ' + std::to_string(ply / 2 + 1);
-    return f;
+    std::string f = board_fen(0);
+    return f.substr(0, f.rfind(' ') + 1) + std::to_string(ply / 2 + 1);
 }
 
 static int legal_list(MOVE *list) {

@@ -54,20 +54,25 @@ mkdir -p "$out"
 out=$(cd "$out" && pwd)
 
 # Each engine is a command of its own that starts the binary in the game's
-# folder, with the set as its VEK.ini when there is one.
+# folder, with the set as its VEK.ini (without one, a VEK.ini that names the
+# built-in weights).
 engine() {  # name binary -> the engine argument for bench/match.sh
     local run=$out/$1.sh
     {
         echo "#!/bin/sh"
-        [ -z "$set" ] || echo "cp '$out/set.ini' VEK.ini || exit 1"
+        # Without a set both keep the built-in weights and the 1 MB table, which
+        # a build that loads the strong set for a GUI would not.
+        if [ -n "$set" ]; then echo "cp '$out/set.ini' VEK.ini || exit 1"; else echo "printf 'hash trans 1M\\nevalfile\\n' >VEK.ini || exit 1"; fi
         echo "exec '$2'"
     } >"$run"
     chmod +x "$run"
     echo "$proto:$run"
 }
 if [ -n "$set" ]; then
-    awk -v dir="$(cd "$(dirname "$set")" && pwd)" \
-        '$1 == "evalfile" && NF == 2 && $2 !~ /^\// { print "evalfile " dir "/" $2; next } { print }' "$set" >"$out/set.ini"
+    # The 1 MB table first, as match.sh plays a set: the set may size it.
+    { echo "hash trans 1M"
+      awk -v dir="$(cd "$(dirname "$set")" && pwd)" \
+        '$1 == "evalfile" && NF == 2 && $2 !~ /^\// { print "evalfile " dir "/" $2; next } { print }' "$set"; } >"$out/set.ini"
 fi
 old_engine=$(engine old "$old")
 new_engine=$(engine new "$new")

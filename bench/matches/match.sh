@@ -14,18 +14,23 @@
 #                     match of doc/strength.md was played: their VEK.ini says so,
 #                     and says `evalfile` for the built-in weights, where a GUI
 #                     that sets nothing would get the strong set and 16 MB.
+#   vek:FILE@ELO, vek@ELO  the same at a set strength: its VEK.ini also says `elo ELO`
+#   ...@tN            (after any of the VEK forms) that VEK searches on N threads
+#                     (`threads N` in its VEK.ini), e.g. vek:params/strong-net.ini@t4.
+#                     Give -j no more than the cores divided by the threads a game takes.
 #   phalanx           Debian's phalanx over xboard (learning off)
 #   gnuchess          Debian's GNU Chess over UCI
 #   stockfish[:ELO]   Debian's Stockfish over UCI, at UCI_Elo ELO (UCI_LimitStrength) when given
 #   xboard:CMD, uci:CMD  any other engine
-#   A VEK argument may end in @N: that VEK searches on N threads (`threads N`
-#   in its VEK.ini), e.g. vek:params/strong-net.ini@4. Give -j no more than
-#   the cores divided by the threads a game takes.
 # Defaults: 400 games, 8 at a time, 10+0.1 (seconds per game + per move).
+# OPTIONS_A and OPTIONS_B (e.g. "Threads=4 Hash=16") set UCI options of engine
+# A or B beyond those above, for an engine named by uci:CMD.
 # -d DEPTH plays every move at that fixed depth instead, without clocks: the
 # same engines then play the same games (bench/agreement/same-games.sh).
 # VEK_BINARY=PATH plays that build of VEK (e.g. a copy kept while the tree is
-# rebuilt) instead of building build/release/vek. POST=1 has xboard engines
+# rebuilt) instead of building build/release/vek. VEK_HASH=MB gives every
+# VEK a transposition table of MB megabytes (`hash trans MBM` in its VEK.ini;
+# unset: the size VEK starts with). POST=1 has xboard engines
 # show their thinking and keeps every game's traffic (for bench/matches/depth.sh).
 #
 # -9 plays Chess960: each pair of games starts from a start position drawn by
@@ -39,9 +44,6 @@
 # of its own. Results, PGN and the referee's lines stay in DIR
 # (default build/matches/<date>-<A>-<B>); the summary is printed at the end and
 # can be printed again for a running match with `bench/match.sh -r DIR`.
-# Given the DIR of a match that was stopped (-o DIR, the same engines, games
-# and seed), the match goes on: the games with a result in DIR are not played
-# again.
 # KEEP=1 keeps every game's traffic and engine folders, faulty or not.
 # Stopping the script (Ctrl-C, kill) stops the games in flight and their
 # engines, and prints the summary of the games played.
@@ -54,7 +56,7 @@ set -euo pipefail
 . "$(dirname "${BASH_SOURCE[0]}")/../prelude.sh"
 
 root=$VEK_ROOT
-usage() { sed -n '2,44p' "$0"; }
+usage() { sed -n '2,/^set -euo/p' "$0" | grep '^#'; }
 games=400 parallel=8 tc=10+0.1 depth= out= seed=1 report_only= book= chess960=
 while getopts "n:j:t:d:o:s:r:b:9" opt; do
     case $opt in
@@ -131,9 +133,6 @@ done
 [ -n "$chess960" ] || bench_need pgn-extract
 
 name_of() { echo "$1" | sed 's|^vek:.*/|vek:|; s|[^A-Za-z0-9_.:+@-]|_|g'; }
-# A VEK argument's thread count (its @N; 1 without) and the argument without it.
-engine_threads() { case $1 in vek*@[0-9]*) echo "${1##*@}" ;; *) echo 1 ;; esac; }
-engine_base() { case $1 in vek*@[0-9]*) echo "${1%@*}" ;; *) echo "$1" ;; esac; }
 [ -n "$out" ] || out=$root/build/matches/$(date +%Y%m%d-%H%M%S)-$(name_of "$a")-vs-$(name_of "$b")
 mkdir -p "$out/results" "$out/games"
 out=$(cd "$out" && pwd)
@@ -160,7 +159,7 @@ fi
 # Command, protocol and VEK.ini of an engine argument.
 engine_command() {
     case $1 in
-    vek | vek:* | vek@* | vek:*@*) echo "$vek" ;;
+    vek | vek:* | vek@*) echo "$vek" ;;
     phalanx) echo "phalanx -l-" ;;
     gnuchess) echo "stdbuf -oL gnuchess --uci" ;;
     stockfish | stockfish:*) echo "/usr/games/stockfish" ;;
@@ -170,43 +169,61 @@ engine_command() {
 }
 engine_protocol() { case $1 in gnuchess | stockfish | stockfish:* | uci:*) echo uci ;; *) echo xboard ;; esac; }
 # The referee's option words for an engine (W or B): Stockfish's strength.
-engine_options() {
+engine_options() {  # engine argument, w or b
     case $1 in stockfish:*)
         echo "--${2}option UCI_LimitStrength=true --${2}option UCI_Elo=${1#stockfish:}" ;;
     esac
+    local o extra=
+    case $1 in uci:*)
+        if [ "$1" = "$a" ]; then extra=${OPTIONS_A:-}; else extra=${OPTIONS_B:-}; fi ;;
+    esac
+    for o in $extra; do echo "--${2}option $o"; done
 }
+# The strength of an engine argument vek...@ELO, and the argument without it.
+# A VEK argument's parts: its thread count (1 without @tN), its strength, its set.
+vek_threads() { case $1 in vek*@t[0-9]*) echo "${1##*@t}" ;; *) echo 1 ;; esac; }
+vek_nothreads() { case $1 in vek*@t[0-9]*) echo "${1%@t*}" ;; *) echo "$1" ;; esac; }
+vek_elo() { local v; v=$(vek_nothreads "$1"); case $v in vek*@*) echo "${v##*@}" ;; esac; }
+vek_set() { local s; s=$(vek_nothreads "$1"); s=${s%@*}; s=${s#vek}; echo "${s#:}"; }
 # A set's VEK.ini is a copy in the engine's scratch directory: a network it
 # names by a relative name is named by its path beside the set instead.
 engine_setup() {  # engine argument, dir
     mkdir -p "$2"
-    local e threads
-    e=$(engine_base "$1") threads=$(engine_threads "$1")
-    case $e in vek) printf 'hash trans 1M\nevalfile\n' >"$2/VEK.ini" ;; esac
-    case $e in vek:*)
+    local set elo threads
+    case $1 in vek | vek@* | vek:*) set=$(vek_set "$1") elo=$(vek_elo "$1") threads=$(vek_threads "$1") ;; esac
+    case $1 in vek | vek@* | vek:*)
+        # The 1 MB table first, which the set or VEK_HASH may size; plain vek
+        # names the built-in weights, which a GUI's defaults would replace.
         { echo "hash trans 1M"
-          awk -v dir="$(dirname "${e#vek:}")" '$1 == "evalfile" && NF == 2 && $2 !~ /^\// { print "evalfile " dir "/" $2; next } { print }' \
-            "${e#vek:}"; } >"$2/VEK.ini" ;;
+          if [ -n "$set" ]; then
+              awk -v dir="$(dirname "$set")" '$1 == "evalfile" && NF == 2 && $2 !~ /^\// { print "evalfile " dir "/" $2; next } { print }' \
+                  "$set"
+          else
+              echo "evalfile"
+          fi
+          [ -z "${VEK_HASH:-}" ] || echo "hash trans ${VEK_HASH}M"
+          [ -z "$elo" ] || echo "elo $elo"
+          [ "$threads" = 1 ] || echo "threads $threads"
+          [ -z "$book" ] || echo "bookl $book"; } >"$2/VEK.ini" ;;
     esac
-    case $e in vek | vek:*) [ -z "$book" ] || echo "bookl $book" >>"$2/VEK.ini" ;; esac
-    case $e in vek | vek:*) [ "$threads" = 1 ] || echo "threads $threads" >>"$2/VEK.ini" ;; esac
 }
-# A set's file is named by its full path; a thread count stays at the end.
-full_vek() {
-    local e t=""
-    e=$(engine_base "$1")
-    [ "$e" = "$1" ] || t="@$(engine_threads "$1")"
-    case $e in vek:*)
-        [ -f "${e#vek:}" ] || { echo "no file ${e#vek:}" >&2; exit 2; }
-        e="vek:$(cd "$(dirname "${e#vek:}")" && pwd)/$(basename "${e#vek:}")" ;;
+for e in a b; do
+    v=${!e}
+    case $v in vek:* | vek@*)
+        elo=$(vek_elo "$v") vset=$(vek_set "$v") threads=$(vek_threads "$v")
+        case $elo in '' | [1-9][0-9][0-9][0-9]) ;; *) echo "$v: the strength after @ is a number of Elo" >&2; exit 2 ;; esac
+        case $threads in [1-9] | [1-9][0-9] | [1-9][0-9][0-9]) ;; *) echo "$v: the thread count after @t is a number" >&2; exit 2 ;; esac
+        if [ -n "$vset" ]; then
+            [ -f "$vset" ] || { echo "no file $vset" >&2; exit 2; }
+            vset="$(cd "$(dirname "$vset")" && pwd)/$(basename "$vset")"
+        fi
+        t=; [ "$threads" = 1 ] || t="@t$threads"
+        printf -v "$e" "%s" "vek${vset:+:$vset}${elo:+@$elo}$t" ;;
     esac
-    echo "$e$t"
-}
-a=$(full_vek "$a") b=$(full_vek "$b")
+done
 
 play_one() {  # game number 1..games: pairs share an opening, A has White in odd games
     local i=$1 pair=$(( ($1 + 1) / 2 )) white black wl
-    # A game of a resumed match that has its result is not played again.
-    [ ! -s "$out/results/$i.txt" ] || return 0
     local opening
     opening=$(sed -n "$(( (pair - 1) % $(wc -l <"$openings") + 1 ))p" "$openings")
     [ -z "$book" ] || opening=
@@ -235,8 +252,8 @@ play_one() {  # game number 1..games: pairs share an opening, A has White in odd
     echo "$i $wl $2 $4 $6 ${line#* reason }" >"$out/results/$i.tmp"
     mv "$out/results/$i.tmp" "$out/results/$i.txt"
 }
-export -f play_one engine_command engine_protocol engine_options engine_setup name_of engine_threads engine_base
-export out a b tc depth openings referee vek book chess960 POST KEEP
+export -f play_one engine_command engine_protocol engine_options engine_setup name_of vek_elo vek_set vek_threads vek_nothreads
+export out a b tc depth openings referee vek book chess960 POST KEEP VEK_HASH OPTIONS_A OPTIONS_B
 
 echo "match $(name_of "$a") vs $(name_of "$b")${chess960:+ (Chess960)}: $games games at ${depth:+depth }${depth:-$tc}, $parallel at a time, in $out"
 # Stopping the match (a signal to this script) stops the games in flight: every

@@ -26,6 +26,7 @@ TEST(Console, HelpListsTheTableInOrder) {
               "display       display the current board position\n"
               "divide        display perft counts to depth - 1 for each root move\n"
               "easy          turn pondering off\n"
+              "elo           play at a set strength (1400 to 2600 Elo), at full strength (off), or show it\n"
               "eval          display the static evaluation for the current position\n"
               "evalparam     set an evaluation function parameter\n"
               "evalfile      load an evaluation network from a file (no file: the built-in evaluation)\n"

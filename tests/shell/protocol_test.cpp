@@ -37,7 +37,9 @@ static const char FEATURES[] =
     "feature option=\"Move Overhead -spin 0 0 5000\"\n"
     "feature option=\"MultiPV -spin 1 1 256\"\n"
     "feature option=\"SyzygyProbeDepth -spin 1 1 100\"\nfeature option=\"Syzygy50MoveRule -check 1\"\n"
-    "feature option=\"SyzygyProbeLimit -spin 7 0 7\"\nfeature done=1\n";
+    "feature option=\"SyzygyProbeLimit -spin 7 0 7\"\n"
+    "feature option=\"UCI_LimitStrength -check 0\"\n"
+    "feature option=\"UCI_Elo -spin 1500 1400 2600\"\nfeature done=1\n";
 
 // Sessions without a search: (lines sent, exact output after the banner).
 TEST(Xboard, Transcripts) {
@@ -140,6 +142,8 @@ TEST(Xboard, NoPonderingWhenEasyOrForced) {
     "option name SyzygyProbeLimit type spin default 7 min 0 max 7\n"              \
     "option name UCI_Chess960 type check default false\n"                        \
     "option name UCI_ShowWDL type check default false\n"                         \
+    "option name UCI_LimitStrength type check default false\n"                   \
+    "option name UCI_Elo type spin default 1500 min 1400 max 2600\n"              \
     "uciok\n"
 
 TEST(Uci, Transcripts) {
