@@ -26,14 +26,16 @@ HASH_TABLE trans_table;
 HASH_TABLE qsearch_table;
 int hash_age = 0;
 
-std::atomic<uint64_t> trans_filled;
-// A helper thread counts its fills here and hands them on when its search
-// ends: a counter all threads wrote at every fill would bounce between cores.
+uint64_t trans_filled;
+// A helper thread counts its fills here; the main thread adds them up when
+// the search ends (a counter all threads wrote at every fill would bounce
+// between cores, and the main thread's own stays a plain count).
 static thread_local uint64_t trans_filled_here = 0;
 
-void hash_fills_hand_on() {
-    trans_filled.fetch_add(trans_filled_here, std::memory_order_relaxed);
+uint64_t hash_fills_take() {
+    uint64_t n = trans_filled_here;
     trans_filled_here = 0;
+    return n;
 }
 
 // The tables are shared by the search threads without a lock: each word is
@@ -192,7 +194,7 @@ void hash_store(const SEARCH_BLOCK *sb, MOVE move, VALUE value, int type, HASH_T
     // 3. Count slots written for the first time.
     if (table == &trans_table && chosen_data == 0 && word_load(&chosen->lock) == 0) {
         if (thread_index == 0)
-            trans_filled.fetch_add(1, std::memory_order_relaxed);
+            trans_filled++;
         else
             trans_filled_here++;
     }

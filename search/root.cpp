@@ -212,7 +212,8 @@ static void print_line(const MOVE *line, int score, int new_best, int multipv, i
     case MODE_UCI: {
         char numbered[32] = "", tables[48] = "", rates[48] = "";
         if (multipv > 0) snprintf(numbered, sizeof numbered, " multipv %i", multipv);
-        if (egbb_pieces > 0) snprintf(tables, sizeof tables, " tbhits %llu", (unsigned long long)egbb_hits);
+        if (egbb_pieces > 0)
+            snprintf(tables, sizeof tables, " tbhits %llu", (unsigned long long)(egbb_hits + threads_helper_table_hits()));
         if (wdl_shown) {
             WDL r = shown_wdl(score);
             snprintf(rates, sizeof rates, " wdl %i %i %i", r.win, r.draw, r.loss);
@@ -267,7 +268,7 @@ static void print_statistics() {
           percent(search_stats.trans_cutoffs, search_stats.trans_probes),
           percent(trans_filled, 2 * trans_table.bucket_count), percent(pawn_hits, pawn_probes),
           percent(eval_hits, eval_probes), percent(search_stats.qsearch_hits, search_stats.qsearch_probes));
-    if (egbb_pieces > 0) print("tables: hits=%L\n", egbb_hits);
+    if (egbb_pieces > 0) print("tables: hits=%L\n", egbb_hits + threads_helper_table_hits());
 }
 
 static void print_ics_line() {

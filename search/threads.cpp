@@ -20,13 +20,16 @@
 #include "search/search.h"
 #include "search/stats.h"
 #include "search/timectl.h"
+#include "syzygy/egbb.h"
 
 // One helper: its thread, the work it has taken, what it publishes.
 struct HELPER {
     pthread_t thread;
     unsigned job_seen;  // the last job it took
     std::atomic<uint64_t> nodes;  // as of its last stop test
+    std::atomic<uint64_t> table_hits;  // likewise
     THREAD_RESULT result;         // written by the helper, read after it is done
+    uint64_t fills;               // its new table entries, likewise
 };
 
 // The pool: every field but the atomics under `lock`.
@@ -101,7 +104,8 @@ static void *helper_main(void *arg) {
         root_count = ready ? root_list_count : 0;
         search_root_helper(index, &h.result);
         h.nodes.store(search_stats.nodes + search_stats.qnodes, std::memory_order_relaxed);
-        hash_fills_hand_on();
+        h.table_hits.store(egbb_hits, std::memory_order_relaxed);
+        h.fills = hash_fills_take();
         guard.lock();
         pool.running--;
         pool.done.notify_all();
@@ -141,6 +145,7 @@ static bool helpers_start_to(int count) {
         HELPER &h = helpers[index];
         h.job_seen = pool.job;  // a search already past is not its business
         h.nodes.store(0, std::memory_order_relaxed);
+        h.table_hits.store(0, std::memory_order_relaxed);
         h.result.depth = 0;
         if (pthread_create(&h.thread, &attr, helper_main, (void *)(intptr_t)index) != 0) {
             ok = false;
@@ -187,6 +192,7 @@ void threads_search_begin() {
     pool.searching = 1;
     for (int i = 1; i <= pool.helpers; i++) {
         helpers[i].nodes.store(0, std::memory_order_relaxed);
+        helpers[i].table_hits.store(0, std::memory_order_relaxed);
         helpers[i].result.depth = 0;
     }
     pool.job++;
@@ -201,6 +207,10 @@ void threads_search_end() {
         std::unique_lock<std::mutex> guard(pool.lock);
         pool.done.wait(guard, [] { return pool.running == 0; });
         pool.searching = 0;
+        for (int i = 1; i <= pool.helpers; i++) {
+            trans_filled += helpers[i].fills;
+            helpers[i].fills = 0;
+        }
     }
     if (pool.pending) {
         int count = pool.pending;
@@ -215,8 +225,15 @@ uint64_t threads_helper_nodes() {
     return sum;
 }
 
+uint64_t threads_helper_table_hits() {
+    uint64_t sum = 0;
+    for (int i = 1; i <= pool.helpers; i++) sum += helpers[i].table_hits.load(std::memory_order_relaxed);
+    return sum;
+}
+
 int threads_helper_stop() {
     helpers[thread_index].nodes.store(search_stats.nodes + search_stats.qnodes, std::memory_order_relaxed);
+    helpers[thread_index].table_hits.store(egbb_hits, std::memory_order_relaxed);
     if (pool.hold.load(std::memory_order_acquire)) {
         std::unique_lock<std::mutex> guard(pool.lock);
         pool.held++;

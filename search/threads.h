@@ -36,6 +36,8 @@ void threads_search_end();
 // The helpers' nodes so far (as of their last stop tests), or all of them
 // after threads_search_end; 0 with one thread.
 uint64_t threads_helper_nodes();
+// Their endgame-table hits, likewise.
+uint64_t threads_helper_table_hits();
 // A helper's stop test: also where it publishes its node count and waits
 // while the main thread holds the helpers.
 int threads_helper_stop();

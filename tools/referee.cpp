@@ -283,6 +283,20 @@ static bool engine_init(ENGINE &e, const std::string &tc_level) {
     return !e.dead;
 }
 
+// How an engine whose output ended went: its exit status or the signal that
+// ended it, once it has gone (waited for a second at most).
+static std::string engine_exit_text(ENGINE &e) {
+    if (e.pid <= 0) return "";
+    int status = 0;
+    long long deadline = now_ms() + 1000;
+    pid_t r;
+    while ((r = waitpid(e.pid, &status, WNOHANG)) == 0 && now_ms() < deadline) usleep(10000);
+    if (r != e.pid) return "";
+    if (WIFSIGNALED(status)) return " (signal " + std::to_string(WTERMSIG(status)) + ")";
+    if (WIFEXITED(status)) return " (exit status " + std::to_string(WEXITSTATUS(status)) + ")";
+    return "";
+}
+
 static void engine_stop(ENGINE &e) {
     if (e.pid <= 0) return;
     send(e, "quit");
@@ -644,7 +658,7 @@ int main(int argc, char **argv) {
             break;
         }
         if (r == -1) {
-            g.result = lose, g.reason = "engine exited";
+            g.result = lose, g.reason = "engine exited" + engine_exit_text(e);
             g.fault = std::string("crash-") + side_name[c];
             break;
         }

@@ -44,6 +44,9 @@
 # of its own. Results, PGN and the referee's lines stay in DIR
 # (default build/matches/<date>-<A>-<B>); the summary is printed at the end and
 # can be printed again for a running match with `bench/match.sh -r DIR`.
+# A match stopped (or a machine lost) goes on where it was: the same command
+# with the same -o DIR plays only the games without a result there, from the
+# folder's own openings; more games (-n) add to it.
 # KEEP=1 keeps every game's traffic and engine folders, faulty or not.
 # Stopping the script (Ctrl-C, kill) stops the games in flight and their
 # engines, and prints the summary of the games played.
@@ -136,6 +139,16 @@ name_of() { echo "$1" | sed 's|^vek:.*/|vek:|; s|[^A-Za-z0-9_.:+@-]|_|g'; }
 [ -n "$out" ] || out=$root/build/matches/$(date +%Y%m%d-%H%M%S)-$(name_of "$a")-vs-$(name_of "$b")
 mkdir -p "$out/results" "$out/games"
 out=$(cd "$out" && pwd)
+# A folder with results is a match to go on with: the same engines, its own
+# openings, and only the games without a result are played.
+resumed=
+if [ -n "$(ls "$out/results" 2>/dev/null)" ]; then
+    if [ "$(cat "$out/engine-a" 2>/dev/null)" != "$(name_of "$a")" ] || [ "$(cat "$out/engine-b" 2>/dev/null)" != "$(name_of "$b")" ]; then
+        echo "$out holds a match of $(cat "$out/engine-a" 2>/dev/null) vs $(cat "$out/engine-b" 2>/dev/null): give another -o DIR" >&2
+        exit 2
+    fi
+    [ -s "$out/openings.txt" ] && resumed=1
+fi
 echo "$(name_of "$a")" >"$out/engine-a"
 echo "$(name_of "$b")" >"$out/engine-b"
 
@@ -145,7 +158,9 @@ data=$(bench_data engine-games.pgn)
 # seed; OPENINGS=FILE plays the move lists of FILE (one a line, coordinate
 # notation) in its order instead.
 openings=$out/openings.txt
-if [ -n "$chess960" ]; then
+if [ -n "$resumed" ]; then
+    :
+elif [ -n "$chess960" ]; then
     seq 0 959 | awk -v seed="$seed" 'BEGIN { srand(seed) } { print rand() "\t" $0 }' | sort -n | cut -f2 >"$openings"
 elif [ -n "${OPENINGS:-}" ]; then
     grep . "$OPENINGS" >"$openings"
@@ -224,6 +239,7 @@ done
 
 play_one() {  # game number 1..games: pairs share an opening, A has White in odd games
     local i=$1 pair=$(( ($1 + 1) / 2 )) white black wl
+    [ ! -f "$out/results/$i.txt" ] || return 0
     local opening
     opening=$(sed -n "$(( (pair - 1) % $(wc -l <"$openings") + 1 ))p" "$openings")
     [ -z "$book" ] || opening=
