@@ -237,8 +237,9 @@ static int egbb_piece_list(int *codes, int *squares) {
     return n;
 }
 
-// The table library opens a table at its first probe, which is not known to
-// be safe from several threads at once: the search threads probe one at a time.
+// The table library's prober maps a table at its first probe, and the system's
+// libfathom is built without the locks that would make that safe from several
+// threads at once (it links no mutex): the search threads probe one at a time.
 static std::mutex egbb_probe_lock;
 
 bool egbb_probe(VALUE *value) {

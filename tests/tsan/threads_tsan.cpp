@@ -4,6 +4,8 @@
 // first report, so a passing run has none.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <regex>
 #include <string>
 
 #include "board/board.h"
@@ -69,3 +71,22 @@ TEST(ThreadsSanitized, GuiSearchesOnFourThreads) {
     engine_send(e, "quit\n");
     EXPECT_EQ(engine_finish(e, 60000), 0) << e.out;
 }
+
+#ifdef VEK_EGBB_LIBRARY
+// Four threads probing the endgame tables at once: five men, whose captures
+// lead into the tables, the library where the engine looks for it.
+TEST(ThreadsSanitized, TableProbesOnFourThreads) {
+    std::string dir = scratch_dir();
+    std::filesystem::create_directories(dir + "/egbb");
+    write_file(dir + "/egbb", "vekegbb.so", read_file(VEK_EGBB_LIBRARY));
+    ENGINE e = engine_start(dir);
+    engine_send(e, "uci\nsetoption name SyzygyPath value " VEK_TABLES_DIR "\nsetoption name Threads value 4\nisready\n");
+    ASSERT_GE(engine_wait_for(e, "readyok", 60000), 0) << e.out;
+    size_t from = e.out.size();
+    engine_send(e, "position fen 4k3/8/8/3n4/8/2P5/3R4/4K3 w - - 0 1\ngo depth 9\n");
+    ASSERT_GE(engine_wait_for(e, "bestmove", 120000, from), 0) << e.out;
+    EXPECT_TRUE(std::regex_search(e.out.substr(from), std::regex(" tbhits [1-9]"))) << e.out.substr(from);
+    engine_send(e, "quit\n");
+    EXPECT_EQ(engine_finish(e, 60000), 0) << e.out;
+}
+#endif
