@@ -1,4 +1,6 @@
+#include <execinfo.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -49,7 +51,34 @@ static bool thread_count_text(const char *text) {
     return n >= 1 && n <= 256;
 }
 
+// A fault's last words on the error stream (a match runner keeps them with
+// the game): the signal and the return addresses, which `addr2line -e vek`
+// turns into lines of this build. The default action follows, core included.
+// The sanitizer builds keep their own reports.
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+static void fault_report(int sig) {
+    char text[64];
+    int n = snprintf(text, sizeof text, "VEK: fatal signal %d; return addresses:\n", sig);
+    ssize_t ignored = write(2, text, (size_t)n);
+    (void)ignored;
+    void *frames[48];
+    backtrace_symbols_fd(frames, backtrace(frames, 48), 2);
+    signal(sig, SIG_DFL);
+    raise(sig);
+}
+
+static void fault_reports_on() {
+    // backtrace loads its unwinder at its first call, which a fault must not need.
+    void *warm[1];
+    backtrace(warm, 1);
+    for (int sig : {SIGSEGV, SIGILL, SIGFPE, SIGABRT}) signal(sig, fault_report);
+}
+#else
+static void fault_reports_on() {}
+#endif
+
 int main(int argc, char **argv) {
+    fault_reports_on();
     // No argument: GUIs and people start the engine so; nothing else changes.
     if (argc == 2 && strcmp(argv[1], "--help") == 0) {
         fputs(USAGE, stdout);

@@ -109,13 +109,17 @@ static void engine_start(ENGINE &e) {
         perror("pipe");
         exit(1);
     }
+    // What an engine writes on its error stream goes to a file in its folder,
+    // kept with the game when it ends in a fault (a crash's last words).
+    std::string errors = e.dir.empty() ? "/dev/null" : e.dir + "/stderr.txt";
     e.pid = fork();
     if (e.pid == 0) {
         setpgid(0, 0);
         dup2(in[0], 0);
         dup2(out[1], 1);
-        int null = open("/dev/null", O_WRONLY);
-        if (null >= 0) dup2(null, 2);
+        int err = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (err < 0) err = open("/dev/null", O_WRONLY);
+        if (err >= 0) dup2(err, 2);
         close(in[1]);
         close(out[0]);
         if (!e.dir.empty() && chdir(e.dir.c_str())) _exit(127);
