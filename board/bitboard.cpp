@@ -1,7 +1,19 @@
 // Bit utilities, the one-bit table and the Zobrist keys.
 #include "board/board.h"
 
-BOARD board;
+#include <cstddef>
+#include <cstring>
+
+thread_local BOARD board;
+
+void board_copy(BOARD *to, const BOARD *from) {
+    size_t head = offsetof(BOARD, game_stack), tail = offsetof(BOARD, pawn_hashkey);
+    memcpy((void *)to, (const void *)from, head);
+    size_t made = (size_t)(from->game_top - from->game_stack);
+    memcpy((void *)to->game_stack, (const void *)from->game_stack, (made + 1) * sizeof(GAME_ENTRY));
+    to->game_top = to->game_stack + made;
+    memcpy((char *)to + tail, (const char *)from + tail, sizeof(BOARD) - tail);
+}
 
 BITBOARD square_bb[64];
 int lsb_table[64] = {63, 30, 3,  32, 59, 14, 11, 33, 60, 24, 50, 9,  55, 19, 21, 34,

@@ -107,7 +107,11 @@ struct BOARD {
     CASTLE_RULES castle;
 };
 
-extern BOARD board;
+// One board per search thread; the main thread's is the game's.
+extern thread_local BOARD board;
+// `from` into `to` as far as a search reads it: every field, the game stack
+// up to its top (game_top pointing into `to`'s own), but no move lists.
+void board_copy(BOARD *to, const BOARD *from);
 
 // The variant of the game: 1 for Chess960 (any of its start positions, either
 // side's own). The board plays both alike; it tells how castling is written in

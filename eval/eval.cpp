@@ -10,6 +10,7 @@
 
 #include "base/print.h"
 #include "base/table.h"
+#include "base/thread.h"
 #include "board/attacks.h"
 #include "board/movegen.h"
 #include "eval/bits.h"
@@ -20,15 +21,44 @@
 #include "eval/pawns.h"
 #include "eval/wdl.h"
 
-uint64_t eval_probes, eval_hits;
+thread_local uint64_t eval_probes, eval_hits;
 
-EVAL_CACHE_ENTRY *eval_cache;
-uint64_t eval_cache_count;
+thread_local EVAL_CACHE_ENTRY *eval_cache;
+thread_local uint64_t eval_cache_count;
 
 // Knights and bishops still at home: b1 c1 f1 g1 for White, b8 c8 f8 g8 for Black.
 static const BITBOARD DEVELOPMENT_SQUARES[2] = {0x0000000000000066ULL, 0x6600000000000000ULL};
 static const int QUEEN_HOME[2] = {3, 59};  // d1, d8
 static const int TRAPPED_BISHOP_PENALTY = 100;
+
+// The main thread's cache sizes and the clearings of its caches, which every
+// helper follows before its next search (eval_thread_follow).
+static uint64_t main_eval_entries = EVAL_CACHE_DEFAULT_ENTRIES;
+static uint64_t main_pawn_entries = PAWN_HASH_DEFAULT_ENTRIES;
+static unsigned main_clear_serial = 0;
+static thread_local unsigned clear_serial_seen = 0;
+
+void eval_caches_cleared() {
+    if (thread_index == 0) main_clear_serial++;
+}
+
+void pawn_hash_sized(uint64_t entries) {
+    if (thread_index == 0) main_pawn_entries = entries;
+}
+
+bool eval_thread_follow() {
+    if (eval_cache_count != main_eval_entries) eval_cache_allocate(main_eval_entries);
+    if (pawn_hash_entries() != main_pawn_entries) pawn_hash_allocate(main_pawn_entries);
+    bool sums = network_thread_follow();
+    if (clear_serial_seen != main_clear_serial) {
+        eval_cache_clear();
+        pawn_hash_clear();
+        network_forget_sums();
+        clear_serial_seen = main_clear_serial;
+    }
+    // A cache that could not be resized keeps its old size, which serves as well.
+    return sums && eval_cache && pawn_hash_entries() > 0;
+}
 
 bool eval_cache_allocate(uint64_t entries) {
     if (entries == 0) entries = 1;  // every key needs a slot
@@ -40,6 +70,7 @@ bool eval_cache_allocate(uint64_t entries) {
     table_free(eval_cache, eval_cache_count, sizeof(EVAL_CACHE_ENTRY));
     eval_cache = table;
     eval_cache_count = entries;
+    if (thread_index == 0) main_eval_entries = entries;
     return true;
 }
 
@@ -47,6 +78,7 @@ uint64_t eval_cache_entries() { return eval_cache_count; }
 
 void eval_cache_clear() {
     if (eval_cache) memset(eval_cache, 0, eval_cache_count * sizeof(EVAL_CACHE_ENTRY));
+    eval_caches_cleared();
 }
 
 void eval_init_tables() {

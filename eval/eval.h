@@ -22,7 +22,7 @@ struct EVAL_CACHE_ENTRY {
 // For sizing by the `hash` command an entry counts as 24 bytes.
 enum : uint64_t { EVAL_CACHE_ENTRY_BYTES = 24, EVAL_CACHE_DEFAULT_ENTRIES = 43690 };
 
-extern uint64_t eval_probes, eval_hits;
+extern thread_local uint64_t eval_probes, eval_hits;
 
 VALUE evaluate();
 
@@ -60,10 +60,18 @@ void eval_threat_counts(int c, const EVAL_ATTACKS *a, int counts[THREAT_TERMS]);
 bool eval_cache_allocate(uint64_t entries);
 uint64_t eval_cache_entries();
 void eval_cache_clear();
+// Each search thread has its own caches (and network sums); a helper makes
+// its own follow the main thread's sizes and clearings before each search;
+// false when it has none it can evaluate with (no memory for them).
+bool eval_thread_follow();
+// Called by the cache owners: a clearing or a new pawn table size of the
+// thread they run on, which counts only on the main thread.
+void eval_caches_cleared();
+void pawn_hash_sized(uint64_t entries);
 // Asks the memory for the cache slot of the position on the board, so that
 // an evaluation soon to come does not wait for it.
-extern EVAL_CACHE_ENTRY *eval_cache;
-extern uint64_t eval_cache_count;
+extern thread_local EVAL_CACHE_ENTRY *eval_cache;
+extern thread_local uint64_t eval_cache_count;
 inline void eval_prefetch() { __builtin_prefetch(&eval_cache[eval_slot(board.hashkey, eval_cache_count)]); }
 
 // Start-up: derived piece-square half, king tables, default-sized caches.

@@ -28,9 +28,9 @@ bool network_on = false;
 
 // The kept sums: per depth of the game stack, both perspectives' H sums, the
 // key of the position they belong to, and whether they were ever filled.
-static int16_t *kept_sums = nullptr;
-static HASHKEY *kept_key = nullptr;
-static uint8_t *kept_valid = nullptr;
+static thread_local int16_t *kept_sums = nullptr;
+static thread_local HASHKEY *kept_key = nullptr;
+static thread_local uint8_t *kept_valid = nullptr;
 
 // ---------------------------------------------------------------------------
 // The file.
@@ -96,7 +96,7 @@ static void network_free(NETWORK *n) {
 
 // Room for the kept sums of a network with `hidden` sums a perspective.
 static bool kept_sums_allocate(uint32_t hidden) {
-    static uint32_t kept_hidden = 0;
+    static thread_local uint32_t kept_hidden = 0;
     if (kept_sums && kept_hidden == hidden) return true;
     size_t bytes = ((size_t)GAME_STACK_SIZE + 1) * 2 * hidden * sizeof(int16_t);
     int16_t *sums = (int16_t *)aligned_alloc(64, bytes);
@@ -116,6 +116,14 @@ static bool kept_sums_allocate(uint32_t hidden) {
 
 void network_forget_sums() {
     if (kept_valid) memset(kept_valid, 0, GAME_STACK_SIZE + 1);
+    eval_caches_cleared();
+}
+
+bool network_thread_follow() { return !network_on || kept_sums_allocate(network.hidden); }
+
+uint64_t network_sums_bytes() {
+    if (!network_on) return 0;
+    return ((uint64_t)GAME_STACK_SIZE + 1) * (2 * network.hidden * sizeof(int16_t) + sizeof(HASHKEY) + 1);
 }
 
 unsigned network_paths_available() {
@@ -548,7 +556,7 @@ VALUE network_evaluate() {
 }
 
 VALUE network_evaluate_fresh() {
-    alignas(64) static int16_t sums[2 * NETWORK_HIDDEN_MAX];
+    alignas(64) static thread_local int16_t sums[2 * NETWORK_HIDDEN_MAX];
     sums_from_board(sums, true);
     return score_of(sums, true);
 }

@@ -89,6 +89,11 @@ const int16_t *network_current_sums();
 void network_fresh_sums(int16_t *sums);
 // Forgets every kept sum (after a change of network; also for tests).
 void network_forget_sums();
+// A helper thread's own sums, for the network in force; false when there is
+// no memory for them.
+bool network_thread_follow();
+// The bytes of one thread's sums (0 without a network).
+uint64_t network_sums_bytes();
 
 // The paths this processor can run (bit n: path n), and the one to use from
 // now on (any path the processor can run; tests compare them).

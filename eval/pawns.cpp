@@ -8,15 +8,16 @@
 #include <cstring>
 
 #include "base/table.h"
+#include "eval/eval.h"
 #include "board/attacks.h"
 #include "eval/bits.h"
 #include "eval/params.h"
 
-PAWN_ENTRY pawn_info;
-uint64_t pawn_probes, pawn_hits;
+thread_local PAWN_ENTRY pawn_info;
+thread_local uint64_t pawn_probes, pawn_hits;
 
-static PAWN_ENTRY *pawn_hash;
-static uint64_t pawn_hash_count;
+static thread_local PAWN_ENTRY *pawn_hash;
+static thread_local uint64_t pawn_hash_count;
 
 bool pawn_hash_allocate(uint64_t entries) {
     if (entries == 0) entries = 1;  // every key needs a slot
@@ -28,6 +29,7 @@ bool pawn_hash_allocate(uint64_t entries) {
     table_free(pawn_hash, pawn_hash_count, sizeof(PAWN_ENTRY));
     pawn_hash = table;
     pawn_hash_count = entries;
+    pawn_hash_sized(entries);
     return true;
 }
 
@@ -35,6 +37,7 @@ uint64_t pawn_hash_entries() { return pawn_hash_count; }
 
 void pawn_hash_clear() {
     if (pawn_hash) memset(pawn_hash, 0, pawn_hash_count * sizeof(PAWN_ENTRY));
+    eval_caches_cleared();
 }
 
 // Wing files: king side f..h, queen side a..d.

@@ -29,8 +29,8 @@ struct PAWN_ENTRY {
 };
 static_assert(sizeof(PAWN_ENTRY) == 64, "a pawn entry is 64 bytes");
 
-extern PAWN_ENTRY pawn_info;
-extern uint64_t pawn_probes, pawn_hits;
+extern thread_local PAWN_ENTRY pawn_info;
+extern thread_local uint64_t pawn_probes, pawn_hits;
 
 enum : uint64_t { PAWN_HASH_DEFAULT_ENTRIES = 16384 };
 

@@ -12,6 +12,7 @@
 #include "base/memory.h"
 #include "base/print.h"
 #include "base/table.h"
+#include "base/thread.h"
 #include "base/session.h"
 #include "base/tokens.h"
 #include "board/movegen.h"
@@ -19,12 +20,30 @@
 #include "eval/pawns.h"
 #include "search/movepick.h"
 #include "search/stats.h"
+#include "search/threads.h"
 
 HASH_TABLE trans_table;
 HASH_TABLE qsearch_table;
 int hash_age = 0;
 
 uint64_t trans_filled;
+// A helper thread counts its fills here; the main thread adds them up when
+// the search ends (a counter all threads wrote at every fill would bounce
+// between cores, and the main thread's own stays a plain count).
+static thread_local uint64_t trans_filled_here = 0;
+
+uint64_t hash_fills_take() {
+    uint64_t n = trans_filled_here;
+    trans_filled_here = 0;
+    return n;
+}
+
+// The tables are shared by the search threads without a lock: each word is
+// read and written whole (relaxed atomics, plain moves on this processor),
+// and an entry counts only when its two words agree with the key, so that
+// one torn by two writers reads as a miss.
+static inline uint64_t word_load(const uint64_t *w) { return __atomic_load_n(w, __ATOMIC_RELAXED); }
+static inline void word_store(uint64_t *w, uint64_t v) { __atomic_store_n(w, v, __ATOMIC_RELAXED); }
 
 // Field positions in the data word.
 enum {
@@ -54,7 +73,7 @@ int hash_full_permille() {
     uint64_t used = 0;
     int now = hash_age & 255;
     for (uint64_t i = 0; i < slots; i++) {
-        uint64_t d = trans_table.buckets[i / 2].slot[i % 2].data;
+        uint64_t d = word_load(&trans_table.buckets[i / 2].slot[i % 2].data);
         if ((data_type(d) != HASH_NONE || data_move(d) != 0) && data_age(d) == now) used++;
     }
     return (int)(used * 1000 / slots);
@@ -86,10 +105,16 @@ VALUE value_from_hash(VALUE v, int ply) {
     return (VALUE)x;
 }
 
-static inline HASH_ENTRY *hash_match(HASH_BUCKET *bucket, HASHKEY key) {
-    if ((bucket->slot[0].lock ^ bucket->slot[0].data) == key) return &bucket->slot[0];
-    if ((bucket->slot[1].lock ^ bucket->slot[1].data) == key) return &bucket->slot[1];
-    return nullptr;
+// The data word of the position's slot, read once; false when none matches.
+static inline bool hash_match(const HASH_BUCKET *bucket, HASHKEY key, uint64_t *data) {
+    for (int i = 0; i < 2; i++) {
+        uint64_t d = word_load(&bucket->slot[i].data);
+        if ((word_load(&bucket->slot[i].lock) ^ d) == key) {
+            *data = d;
+            return true;
+        }
+    }
+    return false;
 }
 
 // Searches since the entry was stored. Only the low 8 bits of the age are
@@ -110,14 +135,13 @@ int hash_probe(SEARCH_BLOCK *sb, HASH_TABLE *table) {
     else
         search_stats.qsearch_probes++;
     // 2. The first slot of the bucket that belongs to the position.
-    HASH_ENTRY *e = hash_match(hash_bucket(table, board.hashkey), board.hashkey);
-    if (!e) return HASH_MISS;
+    uint64_t d;
+    if (!hash_match(hash_bucket(table, board.hashkey), board.hashkey, &d)) return HASH_MISS;
     // 3. A hit gives its move whatever its depth.
     if (main_table)
         search_stats.trans_hits++;
     else
         search_stats.qsearch_hits++;
-    uint64_t d = e->data;
     sb->hash_move = data_move(d);
     // 4. A shallower entry gives only its move.
     if (data_depth(d) < sb->depth) return HASH_HIT;
@@ -150,38 +174,47 @@ void hash_store(const SEARCH_BLOCK *sb, MOVE move, VALUE value, int type, HASH_T
     int lowest = 1536;
     for (int i = 0; i < 2; i++) {
         HASH_ENTRY *e = &bucket->slot[i];
-        if ((e->lock ^ e->data) == board.hashkey) {
-            if (data_depth(e->data) > sb->depth) return;
+        uint64_t data = word_load(&e->data);
+        if ((word_load(&e->lock) ^ data) == board.hashkey) {
+            if (data_depth(data) > sb->depth) return;
             chosen = e;
             break;
         }
-        int worth = data_depth(e->data) - 8 * hash_age_distance(e->data);
+        int worth = data_depth(data) - 8 * hash_age_distance(data);
         if (worth < lowest) {
             lowest = worth;
             chosen = e;
         }
     }
+    // The chosen slot read again: another thread may have written it since,
+    // which only changes which entry this store replaces.
+    uint64_t chosen_data = word_load(&chosen->data);
     // 2. A bound never replaces an exact entry of the current search.
-    if (data_type(chosen->data) == HASH_EXACT && type != HASH_EXACT && hash_age_distance(chosen->data) <= 0) return;
+    if (data_type(chosen_data) == HASH_EXACT && type != HASH_EXACT && hash_age_distance(chosen_data) <= 0) return;
     // 3. Count slots written for the first time.
-    if (table == &trans_table && chosen->lock == 0 && chosen->data == 0) trans_filled++;
+    if (table == &trans_table && chosen_data == 0 && word_load(&chosen->lock) == 0) {
+        if (thread_index == 0)
+            trans_filled++;
+        else
+            trans_filled_here++;
+    }
     // 4. A store without a move keeps the slot's move.
-    uint64_t m = move ? (move & MOVE_MASK) : data_move(chosen->data);
+    uint64_t m = move ? (move & MOVE_MASK) : data_move(chosen_data);
     // 5. Pack and lock.
     uint64_t data = ((uint64_t)sb->depth & 511) | ((uint64_t)(hash_age & 255) << DATA_AGE_SHIFT) |
                     ((uint64_t)(type & 3) << DATA_TYPE_SHIFT) | ((uint64_t)(sb->threat & 1) << DATA_THREAT_SHIFT) |
                     ((uint64_t)((value_to_hash(value, sb->ply) + 32767) & 65535) << DATA_VALUE_SHIFT) |
                     (m << DATA_MOVE_SHIFT);
-    chosen->lock = board.hashkey ^ data;
-    chosen->data = data;
+    word_store(&chosen->lock, board.hashkey ^ data);
+    word_store(&chosen->data, data);
 }
 
 MOVE hash_lookup_move() {
     search_stats.trans_probes++;
-    HASH_ENTRY *e = hash_match(hash_bucket(&trans_table, board.hashkey), board.hashkey);
-    if (!e) return 0;
+    uint64_t d;
+    if (!hash_match(hash_bucket(&trans_table, board.hashkey), board.hashkey, &d)) return 0;
     search_stats.trans_hits++;
-    return data_move(e->data);
+    return data_move(d);
 }
 
 // Prints the system's reason and ends the program: the engine cannot run
@@ -216,10 +249,12 @@ void hash_init() {
         hash_allocation_failed();
 }
 
-// The bytes of the four tables VEK holds now.
+// The bytes of the four tables VEK holds now, and what every helper thread
+// holds of its own (its records and its own evaluation and pawn caches).
 static uint64_t tables_held_bytes() {
     return (trans_table.bucket_count + qsearch_table.bucket_count) * sizeof(HASH_BUCKET) +
-           eval_cache_entries() * EVAL_CACHE_ENTRY_BYTES + pawn_hash_entries() * sizeof(PAWN_ENTRY);
+           eval_cache_entries() * EVAL_CACHE_ENTRY_BYTES + pawn_hash_entries() * sizeof(PAWN_ENTRY) +
+           (uint64_t)(threads_count() - 1) * threads_helper_bytes();
 }
 
 // Kept free beside the tables for everything else the process holds that its
@@ -260,7 +295,10 @@ uint64_t hash_room_bytes(uint64_t old_bytes, const char **limited_by) {
 
 static void hash_table_clear(HASH_TABLE *table) {
     for (uint64_t i = 0; i < table->bucket_count; i++)
-        for (HASH_ENTRY &e : table->buckets[i].slot) e = HASH_ENTRY{0, CLEARED_DATA};
+        for (HASH_ENTRY &e : table->buckets[i].slot) {
+            word_store(&e.lock, 0);
+            word_store(&e.data, CLEARED_DATA);
+        }
 }
 
 void clear_search_tables() {
@@ -364,9 +402,11 @@ void cmd_hash() {
     // Only a failure at start-up ends the program: here the old table stays.
     uint64_t units = hash_units(size, unit);
     bool done = false;
-    if (!hash_fits_in_memory(units, unit, old_units * unit)) {
+    // Each search thread has an evaluation and a pawn cache of its own.
+    uint64_t copies = strcmp(type, "eval") == 0 || strcmp(type, "pawn") == 0 ? (uint64_t)threads_count() : 1;
+    if (units > UINT64_MAX / unit / copies || !hash_fits_in_memory(units * copies, unit, old_units * unit * copies)) {
         const char *by = nullptr;
-        uint64_t room = hash_room_bytes(old_units * unit, &by);
+        uint64_t room = hash_room_bytes(old_units * unit * copies, &by) / copies;
         print("Not enough memory for %s hash size %s: about %llu MB can be had for it (%s); the table is left as it "
               "was.\n",
               tokens[1], tokens[2], (unsigned long long)(room >> 20), by);
@@ -397,12 +437,11 @@ void cmd_hash() {
 // The raw fields of the current position's entry in trans_table.
 void cmd_hashprobe() {
     search_stats.trans_probes++;
-    HASH_ENTRY *e = hash_match(hash_bucket(&trans_table, board.hashkey), board.hashkey);
-    if (!e) {
+    uint64_t d;
+    if (!hash_match(hash_bucket(&trans_table, board.hashkey), board.hashkey, &d)) {
         print("Hash miss.\n");
         return;
     }
-    uint64_t d = e->data;
     MOVE m = data_move(d);
     // Only a move of this position may be spelled out: SAN plays it.
     if (m && !is_valid_move(m)) m = 0;

@@ -57,6 +57,9 @@ extern int hash_age;
 // Entries of trans_table in use, counted as stores fill empty slots; the
 // probe counters are the search's (search_stats, search/stats.h).
 extern uint64_t trans_filled;
+// A helper thread's fills since its last call, which the main thread adds to
+// trans_filled once the helper is done.
+uint64_t hash_fills_take();
 // Per mille of trans_table holding entries of the current search (UCI hashfull).
 int hash_full_permille();
 

@@ -3,11 +3,12 @@
 
 #include <cstring>
 
+#include "base/thread.h"
 #include "board/attacks.h"
 #include "board/movegen.h"
 #include "eval/params.h"
 
-ORDER_TABLES order_tables;
+thread_local ORDER_TABLES order_tables;
 // An empty history's maximum is 1 from the start. Set here rather than in an
 // initializer, which would put the whole record, its large zero tables too,
 // into the program file.
@@ -367,7 +368,10 @@ void movepick_exact(const SEARCH_BLOCK *sb) {
 
 // Threat moves are cleared too: a stale one would make two searches of the
 // same position after a clear differ.
+unsigned movepick_clear_serial = 0;
+
 void movepick_clear() {
+    if (thread_index == 0) movepick_clear_serial++;
     ORDER_TABLES &t = order_tables;
     memset(t.history, 0, sizeof t.history);
     t.history_max = 1;

@@ -71,7 +71,7 @@ struct ORDER_TABLES {
     int16_t stat_history[2][4096];   // [side to move][origin and destination]
     int16_t continuation[768][768];  // [earlier move's key][this move's key]
 };
-extern ORDER_TABLES order_tables;
+extern thread_local ORDER_TABLES order_tables;
 
 void history_reciprocal_refresh();
 static_assert(HISTORY_LIMIT <= (1u << 16), "history_share's reciprocal is exact up to 2^16");
@@ -109,4 +109,7 @@ void movepick_fail_high(const SEARCH_BLOCK *sb);
 void movepick_quiet_malus(const SEARCH_BLOCK *sb);
 // A node that ended exact: its best move, if quiet, becomes killer slot 0.
 void movepick_exact(const SEARCH_BLOCK *sb);
+// Clears the calling thread's tables; the main thread's clearings are
+// counted, so that each helper clears its own before its next search.
 void movepick_clear();
+extern unsigned movepick_clear_serial;

@@ -9,6 +9,7 @@
 #include "base/clock.h"
 #include "base/print.h"
 #include "base/session.h"
+#include "base/thread.h"
 #include "board/makemove.h"
 #include "board/movegen.h"
 #include "board/notation.h"
@@ -20,15 +21,16 @@
 #include "search/hash.h"
 #include "search/search.h"
 #include "search/strength.h"
+#include "search/threads.h"
 #include "search/timectl.h"
 
-ROOT_MOVE root_moves[ROOT_MOVES_MAX];
-int root_count = 0;
-int root_next = 0;
-int iteration_depth = 4;
-int pv_changes = 0;
-int16_t iteration_scores[130];
-int32_t iteration_changes[130];
+thread_local ROOT_MOVE root_moves[ROOT_MOVES_MAX];
+thread_local int root_count = 0;
+thread_local int root_next = 0;
+thread_local int iteration_depth = 4;
+thread_local int pv_changes = 0;
+thread_local int16_t iteration_scores[130];
+thread_local int32_t iteration_changes[130];
 int last_search_score = 0;
 MOVE ponder_move = 0;
 int search_start = 0;
@@ -101,7 +103,11 @@ static void select_root_move(int first) {
     }
 }
 
-static uint64_t node_total() { return search_stats.nodes + search_stats.qnodes; }
+// The main thread counts every thread's nodes; a helper its own.
+static uint64_t node_total() {
+    uint64_t own = search_stats.nodes + search_stats.qnodes;
+    return thread_index == 0 ? own + threads_helper_nodes() : own;
+}
 
 // The root in the endgame tables: the score the tables give it, shown in
 // place of the search's own unless the search has found a mate.
@@ -193,7 +199,7 @@ static int nodes_per_second();
 // several lines. `always` ignores the output minimum, which a UCI GUI is
 // never held to: it is shown every line, as the strong engines show them.
 static void print_line(const MOVE *line, int score, int new_best, int multipv, int always) {
-    if (!shell.post || (!always && shell.mode != MODE_UCI && node_total() <= (uint64_t)omin)) return;
+    if (thread_index != 0 || !shell.post || (!always && shell.mode != MODE_UCI && node_total() <= (uint64_t)omin)) return;
     lines_printed = 1;
     score = shown_score(score);
     int depth = iteration_depth / 4;
@@ -206,7 +212,8 @@ static void print_line(const MOVE *line, int score, int new_best, int multipv, i
     case MODE_UCI: {
         char numbered[32] = "", tables[48] = "", rates[48] = "";
         if (multipv > 0) snprintf(numbered, sizeof numbered, " multipv %i", multipv);
-        if (egbb_pieces > 0) snprintf(tables, sizeof tables, " tbhits %llu", (unsigned long long)egbb_hits);
+        if (egbb_pieces > 0)
+            snprintf(tables, sizeof tables, " tbhits %llu", (unsigned long long)(egbb_hits + threads_helper_table_hits()));
         if (wdl_shown) {
             WDL r = shown_wdl(score);
             snprintf(rates, sizeof rates, " wdl %i %i %i", r.win, r.draw, r.loss);
@@ -261,7 +268,7 @@ static void print_statistics() {
           percent(search_stats.trans_cutoffs, search_stats.trans_probes),
           percent(trans_filled, 2 * trans_table.bucket_count), percent(pawn_hits, pawn_probes),
           percent(eval_hits, eval_probes), percent(search_stats.qsearch_hits, search_stats.qsearch_probes));
-    if (egbb_pieces > 0) print("tables: hits=%L\n", egbb_hits);
+    if (egbb_pieces > 0) print("tables: hits=%L\n", egbb_hits + threads_helper_table_hits());
 }
 
 static void print_ics_line() {
@@ -317,10 +324,10 @@ enum { ROOT_PASS_DONE, ROOT_PASS_ABOVE, ROOT_PASS_STOPPED };
 // GUIs are told which root move is searched once a search has run this long.
 enum { CURRMOVE_AFTER_MS = 3000 };
 
-int root_first_pending = 0;
+thread_local int root_first_pending = 0;
 
 // Lines the running search reports: MultiPV, at most the root moves.
-static int root_lines = 1;
+static thread_local int root_lines = 1;
 
 // The move followed by the row of its reply, zero-terminated, into `line`.
 static void root_line_save(MOVE move, MOVE *line) {
@@ -348,9 +355,12 @@ static int root_pass(int first, int lo, int hi, int *alpha_out, int *best_out, i
         ROOT_MOVE &r = root_moves[index];
         uint64_t start_count = node_total();
         // Named now: during the search the board is not at the root.
-        snprintf(root_move_name, sizeof root_move_name, "%s", move_text(r.move & MOVE_MASK));
-        if (shell.mode == MODE_UCI && shell.post && elapsed_ms() > CURRMOVE_AFTER_MS)
-            print("info depth %i currmove %M currmovenumber %i\n", iteration_depth / 4, r.move & MOVE_MASK, index + 1);
+        if (thread_index == 0) {
+            snprintf(root_move_name, sizeof root_move_name, "%s", move_text(r.move & MOVE_MASK));
+            if (shell.mode == MODE_UCI && shell.post && elapsed_ms() > CURRMOVE_AFTER_MS)
+                print("info depth %i currmove %M currmovenumber %i\n", iteration_depth / 4, r.move & MOVE_MASK,
+                      index + 1);
+        }
         make_move(r.move);
         int v = search_root_move(alpha, hi, alpha == lo);
         unmake_move();
@@ -471,6 +481,10 @@ void search_root_run() {
     egbb_new_search(shell.mode == MODE_CONSOLE);
     root_table_filter();
     root_material = wdl_material();
+    // The helpers search the same root moves from here on, with the terms
+    // the rows give made ready once.
+    search_terms_refresh();
+    threads_search_begin();
 
     // 5. Header.
     if (shell.post && shell.mode != MODE_UCI && shell.mode != MODE_XBOARD_ANALYZE)
@@ -552,6 +566,24 @@ void search_root_run() {
     int i = iteration_depth / 4;
     last_search_score = iteration_scores[i] != -32767 ? iteration_scores[i] : iteration_scores[i - 1];
 
+    // The helpers stop; a deeper or better line of theirs is the answer, as
+    // long as one line of a free search is asked for (a depth, a mate or
+    // the tables decide otherwise).
+    threads_search_end();
+    if (threads_count() > 1 && root_lines <= 1 && !root_in_tables && search_limits.depth_limit == 0 &&
+        search_limits.mate_limit == 0 && pv[0][0]) {
+        int own_depth = iteration_scores[i] != -32767 ? iteration_depth : iteration_depth - 4;
+        const THREAD_RESULT *r = threads_vote(own_depth, last_search_score);
+        if (r) {
+            memcpy(pv[0], r->line, sizeof r->line);
+            last_search_score = r->score;
+            int depth = iteration_depth;
+            iteration_depth = r->depth;
+            print_search_line(r->score, 0);
+            iteration_depth = depth;
+        }
+    }
+
     // A GUI is always shown the score and line of its move: a search too
     // small for the output minimum (one the table answered quickly) prints
     // its last iteration's line once.
@@ -586,4 +618,54 @@ void search_root_run() {
 void search_root() {
     search_root_begin();
     search_root_run();
+}
+
+// Helpers start at differing depths: helper k skips the depths where
+// (depth + phase) / size is odd, sizes and phases in a cycle of 20, so that
+// at any time some of them search one or two plies beyond the main thread.
+static const int SKIP_SIZE[20] = {1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 4, 4, 4, 4, 4, 4, 4, 4};
+static const int SKIP_PHASE[20] = {0, 1, 0, 1, 2, 3, 0, 1, 2, 3, 4, 5, 0, 1, 2, 3, 4, 5, 6, 7};
+
+void search_root_helper(int index, THREAD_RESULT *result) {
+    search_clear_counters();
+    pawn_probes = pawn_hits = eval_probes = eval_hits = 0;
+    for (int i = 0; i < 130; i++) {
+        iteration_scores[i] = -32767;
+        iteration_changes[i] = 0;
+    }
+    pv_changes = 0;
+    pv[0][0] = pv[0][1] = 0;
+    root_first_pending = 0;
+    result->depth = 0;
+    int k = (index - 1) % 20;
+    int plies = game_moves_made();
+    for (iteration_depth = 4; iteration_depth <= 512 && root_count > 0; iteration_depth += 4) {
+        int d = iteration_depth / 4;
+        if (d > 1 && ((d + plies + SKIP_PHASE[k]) / SKIP_SIZE[k]) % 2) {
+            // The skipped depth's score still centres the next window.
+            iteration_scores[d] = iteration_scores[d - 1];
+            continue;
+        }
+        int fails_low = 0, fails_high = 0, lo, hi, alpha, best, best_index = -1, stopped = 0;
+        for (;;) {
+            root_window(fails_low, fails_high, &lo, &hi);
+            int r = root_pass(0, lo, hi, &alpha, &best, &best_index);
+            if (r == ROOT_PASS_STOPPED) {
+                stopped = 1;
+                break;
+            }
+            if (r == ROOT_PASS_ABOVE)
+                fails_high++;
+            else if (r == ROOT_PASS_DONE && alpha == lo && lo > -32767)
+                fails_low++;
+            else
+                break;
+        }
+        if (stopped || stop_test()) break;
+        if (iteration_scores[d] != -32767 && pv[0][0]) {
+            result->depth = iteration_depth;
+            result->score = iteration_scores[d];
+            memcpy(result->line, pv[0], sizeof result->line);
+        }
+    }
 }

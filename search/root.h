@@ -23,13 +23,13 @@ struct ROOT_MOVE {
 // A set-up position can have far more legal moves than a game ever reaches.
 enum { ROOT_MOVES_MAX = MAX_MOVES };
 
-extern ROOT_MOVE root_moves[ROOT_MOVES_MAX];
-extern int root_count;
-extern int root_next;  // index of the record searched after the current one
-extern int iteration_depth;
-extern int pv_changes;
-extern int16_t iteration_scores[130];
-extern int32_t iteration_changes[130];
+extern thread_local ROOT_MOVE root_moves[ROOT_MOVES_MAX];
+extern thread_local int root_count;
+extern thread_local int root_next;  // index of the record searched after the current one
+extern thread_local int iteration_depth;
+extern thread_local int pv_changes;
+extern thread_local int16_t iteration_scores[130];
+extern thread_local int32_t iteration_changes[130];
 // The last search's score, which the stop test compares the new one with;
 // LAST_SCORE_NONE after a book move (the shell sets it so).
 extern int last_search_score;
@@ -47,7 +47,7 @@ extern int search_game_moves;
 
 // 1 while the running search has not yet finished its first root move: the
 // stop test then waits, so that every search ends with a scored move.
-extern int root_first_pending;
+extern thread_local int root_first_pending;
 
 // The root moves a search may choose from in one position: all of them, only
 // those listed, or all but those listed. UCI `go searchmoves`, xboard

@@ -18,14 +18,14 @@
 #include "search/qsearch.h"
 #include "search/timectl.h"
 
-SEARCH_BLOCK search_stack[SEARCH_STACK_SIZE];
-MOVE pv[MAX_PLY][MAX_PLY];
+thread_local SEARCH_BLOCK search_stack[SEARCH_STACK_SIZE];
+thread_local MOVE pv[MAX_PLY][MAX_PLY];
 
-int stop_countdown;
-int search_history_top;
-int search_list_free = 0;
+thread_local int stop_countdown;
+thread_local int search_history_top;
+thread_local int search_list_free = 0;
 
-static int32_t block_serial;  // numbers the blocks for %E; never reset
+static thread_local int32_t block_serial;  // numbers the blocks for %E; never reset
 
 enum {
     NULL_MOVE_DEPTH = 16,  // one ply plus a reduction of three
@@ -53,9 +53,9 @@ static void reduction_table_refresh() {
 // Set from the rows when a search starts (the rows cannot change while one
 // runs): any node term (reverse futility, the null-move rule) or move term
 // (reduction table, pruning) switched on, and the reduction table up to date.
-static int node_terms_on, move_terms_on;
+static thread_local int node_terms_on, move_terms_on;
 
-static void search_terms_refresh() {
+void search_terms_refresh() {
     node_terms_on = reverse_futility.max_depth || null_move_rule.on;
     move_terms_on = search_reduction.on || late_move_pruning.max_depth || see_pruning.max_depth;
     if (search_reduction.on) reduction_table_refresh();

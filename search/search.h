@@ -100,16 +100,16 @@ struct SEARCH_BLOCK {
 };
 enum { STATIC_NONE = -32768 };
 
-extern SEARCH_BLOCK search_stack[SEARCH_STACK_SIZE];
+extern thread_local SEARCH_BLOCK search_stack[SEARCH_STACK_SIZE];
 // Row p: the best line found from ply p, zero-terminated, with ordering bits.
-extern MOVE pv[MAX_PLY][MAX_PLY];
+extern thread_local MOVE pv[MAX_PLY][MAX_PLY];
 
-extern int stop_countdown;
+extern thread_local int stop_countdown;
 // Game moves on the board when block 1 was prepared; SEARCH_STOP unwinds to it.
-extern int search_history_top;
+extern thread_local int search_history_top;
 // First entry of move_stack that no block of the running search holds, as of
 // its last stop test: a command run from the stop test writes its list there.
-extern int search_list_free;
+extern thread_local int search_list_free;
 
 // Prepares the sentinel and block 1 for the position on the board (the root
 // move already made): ply 1, a PV node, the move list at the start of
@@ -119,6 +119,9 @@ SEARCH_BLOCK *search_prepare_root_block(int depth, int alpha, int beta);
 // reached, returning first's result, or until a stop, returning the alpha of
 // the block current at the stop with the board back at search_history_top.
 VALUE search_stack_run(SEARCH_BLOCK *first);
+// Derives what the search takes from the rows (the reduction table among
+// them); the root calls it before the helpers start, so that they only read it.
+void search_terms_refresh();
 // Zeroes search_stats (and the bitbase hits) and restarts the stop countdown.
 void search_clear_counters();
 

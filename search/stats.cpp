@@ -1,3 +1,3 @@
 #include "search/stats.h"
 
-SEARCH_STATS search_stats;
+thread_local SEARCH_STATS search_stats;

@@ -22,4 +22,4 @@ struct SEARCH_STATS {
     uint64_t trans_probes, trans_hits, trans_cutoffs;
     uint64_t qsearch_probes, qsearch_hits;
 };
-extern SEARCH_STATS search_stats;
+extern thread_local SEARCH_STATS search_stats;

@@ -21,6 +21,7 @@
 #include "search/movepick.h"
 #include "search/root.h"
 #include "search/search.h"
+#include "search/threads.h"
 #include "search/timectl.h"
 
 enum { SOLUTIONS_MAX = 64 };
@@ -231,7 +232,7 @@ uint64_t bench_run(int depth_override) {
         build_root_list();
         search_limits.depth_limit = (depth_override ? depth_override : p.depth) * 4;
         search_root();
-        total += search_stats.nodes + search_stats.qnodes;
+        total += search_stats.nodes + search_stats.qnodes + threads_helper_nodes();
         if (shell.input_line[0]) break;
     }
     egbb_probe_limit = saved_tables;
@@ -266,18 +267,41 @@ uint64_t bench_position_nodes(int index, int depth) {
 
 uint64_t bench_nodes = 0, bench_nps = 0;
 
+// bench [threads]: on one thread (the default) the total is the engine's
+// signature; on more the trees differ from run to run, and only the speed counts.
 void cmd_bench() {
+    int threads = threads_count(), wanted = threads;
+    if (token_count > 2) {
+        print("Usage: bench [threads]\n");
+        return;
+    }
+    if (token_count == 2) {
+        char *end;
+        long n = strtol(tokens[1], &end, 10);
+        if (end == tokens[1] || *end || n < 1 || n > THREADS_MAX) {
+            print("Usage: bench [threads]\n");
+            print("(threads: 1 to %i)\n", (int)THREADS_MAX);
+            return;
+        }
+        wanted = (int)n;
+    }
+    if (wanted != threads && !threads_set(wanted)) {
+        print("Not enough memory for %i threads.\n", wanted);
+        return;
+    }
     shell.input_line[0] = 0;
     int start = clock_ms();
     print("Running benchmark");
     uint64_t total = bench_run(0);
     int elapsed = clock_ms() - start;
+    if (wanted != threads) threads_set(threads);
     bench_nodes = total;
     bench_nps = elapsed > 0 ? total * 1000 / (uint64_t)elapsed : (uint64_t)0;
     print("\n");
     print("Total nodes=%L\n", total);
     print("Total time=%T\n", elapsed);
     print("Nodes per second=%L\n", bench_nps);
+    if (wanted > 1) print("Threads=%i\n", wanted);
     shell.engine_state = ENGINE_IDLE;
 }
 

@@ -9,6 +9,7 @@
 #include "base/input.h"
 #include "base/print.h"
 #include "base/session.h"
+#include "base/thread.h"
 #include "base/tokens.h"
 #include "board/board.h"
 #include "board/makemove.h"
@@ -16,6 +17,7 @@
 #include "search/root.h"
 #include "search/search.h"
 #include "search/strength.h"
+#include "search/threads.h"
 
 SEARCH_LIMITS search_limits;
 
@@ -132,13 +134,33 @@ static int untimed_search() {
 // search has reached: the search's moves are taken back around it and played
 // again afterwards. The command may make moves of its own over their entries
 // of the game stack, so the entries are kept aside.
+// The helpers wait in their stop tests while commands run during the search:
+// a command may change what they read (a table's size). They are held from
+// the first line of a stop test to its end, so that a flood of lines costs
+// one wait for them.
+static int helpers_held = 0;
+
+static int dispatch_with_helpers_held(const char *line) {
+    if (!helpers_held) {
+        threads_hold();
+        helpers_held = 1;
+    }
+    return session_dispatch(line);
+}
+
+static void helpers_release() {
+    if (!helpers_held) return;
+    threads_release();
+    helpers_held = 0;
+}
+
 static int dispatch_at_game_position(const char *line) {
-    if (search_game_moves < 0 || game_moves_made() <= search_game_moves) return session_dispatch(line);
+    if (search_game_moves < 0 || game_moves_made() <= search_game_moves) return dispatch_with_helpers_held(line);
     static GAME_ENTRY line_moves[GAME_STACK_SIZE];
     int base = search_game_moves, count = game_moves_made() - base;
     memcpy(line_moves, board.game_stack + base, (size_t)count * sizeof(GAME_ENTRY));
     while (game_moves_made() > base) unmake_move();
-    int r = session_dispatch(line);
+    int r = dispatch_with_helpers_held(line);
     while (game_moves_made() > base) unmake_move();  // a command that played on is not the search's business
     for (int i = 0; i < count; i++) make_move(line_moves[i].move);
     return r;
@@ -196,16 +218,23 @@ static long long stretched_soft_limit() {
     return search_limits.soft_limit + ((long long)search_limits.soft_limit * g) / 4;
 }
 
+// Every thread's nodes: the main thread's own and what the helpers published.
+static uint64_t nodes_searched() { return search_stats.nodes + search_stats.qnodes + threads_helper_nodes(); }
+
 int stop_test() {
+    // A helper stops when the main thread says.
+    if (thread_index != 0) return threads_helper_stop();
     const SEARCH_LIMITS &lim = search_limits;
     // The first root move is searched to its end, stops and all, for a few
     // milliseconds: it is what every search shows and answers at the least.
     if (root_first_pending && clock_ms() - search_start < FIRST_ITERATION_FLOOR_MS)
-        return lim.node_ceiling != 0 && search_stats.nodes + search_stats.qnodes > lim.node_ceiling;
-    if (input_stops_search()) return 1;
+        return lim.node_ceiling != 0 && nodes_searched() > lim.node_ceiling;
+    int input_stops = input_stops_search();
+    helpers_release();
+    if (input_stops) return 1;
     int elapsed = clock_ms() - search_start;
     const TIME_CONTROL &tc = lim.time_control;
-    uint64_t searched = search_stats.nodes + search_stats.qnodes;
+    uint64_t searched = nodes_searched();
     if (lim.node_ceiling != 0 && searched > lim.node_ceiling) return 1;
     // The hard limits hold at any depth: a first iteration can take far longer
     // than the time there is (a board full of queens). Without a finished root
@@ -231,7 +260,7 @@ int stop_test() {
         if (iteration_depth <= 12) return 0;
         return elapsed >= stretched_soft_limit() ? 1 : 0;
     }
-    if (lim.node_limit != 0 && search_stats.nodes + search_stats.qnodes > lim.node_limit) return 1;
+    if (lim.node_limit != 0 && searched > lim.node_limit) return 1;
     if (tc.tc_fixed != 0 && elapsed > fixed_time_limit()) return 1;
     return 0;
 }

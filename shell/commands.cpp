@@ -81,6 +81,7 @@ static const COMMAND console_table[] = {
     {"syzygy", "use the Syzygy endgame tables of folders separated by ':', or show those in use", 1, cmd_syzygy},
     {"test", "run VEK on an EPD test suite", 1, cmd_test},
     {"testeval", "test the symmetry of VEK's eval", 1, cmd_testeval},
+    {"threads", "search on this many threads (1 to 256), or show how many", 0, cmd_threads},
     {"tune", "Given a pgn file of good quality games, tune the evaluation function to best match the moves", 1, cmd_tune},
     {"uci", nullptr, 1, cmd_uci},
     {"undo", "undoes a move", 1, cmd_undo},

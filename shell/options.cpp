@@ -23,6 +23,7 @@
 #include "eval/wdl.h"
 #include "search/hash.h"
 #include "search/strength.h"
+#include "search/threads.h"
 #include "search/timectl.h"
 #include "book/choice.h"
 #include "shell/shell.h"
@@ -284,7 +285,11 @@ void cmd_log() {
     }
 }
 
-static void apply_threads(const char *) {}  // one thread is all there is
+static void apply_threads(const char *value) {
+    if (!threads_set(atoi(value)))
+        option_error("not enough memory for %s", (std::string(value) + " threads: " + std::to_string(threads_count()) +
+                                                   " kept").c_str());
+}
 
 static void apply_move_overhead(const char *value) { search_limits.move_overhead = atoi(value); }
 
@@ -346,7 +351,7 @@ static const ENGINE_OPTION option_table[] = {
     {"Book Depth", OPTION_SPIN, OPTION_UCI | OPTION_XBOARD, "0", 0, 1000, apply_book_depth},
     {"Parameter File", OPTION_FILE, OPTION_UCI | OPTION_XBOARD, "", 0, 0, apply_parameter_file},
     {"EvalFile", OPTION_FILE, OPTION_UCI | OPTION_XBOARD, "", 0, 0, apply_eval_file},
-    {"Threads", OPTION_SPIN, OPTION_UCI, "1", 1, 1, apply_threads},
+    {"Threads", OPTION_SPIN, OPTION_UCI, "1", 1, THREADS_MAX, apply_threads},
     {"Log File", OPTION_FILE, OPTION_UCI | OPTION_XBOARD, LOG_NAME_DEFAULT, 0, 0, apply_log_file},
     {"Move Overhead", OPTION_SPIN, OPTION_UCI | OPTION_XBOARD, "0", 0, 5000, apply_move_overhead},
     {"MultiPV", OPTION_SPIN, OPTION_UCI | OPTION_XBOARD, "1", 1, MULTI_PV_MAX, apply_multi_pv},
@@ -631,8 +636,45 @@ void cmd_memory() {
                      (std::string(tokens[1]) + " MB of hash tables: " + memory_room_text()).c_str());
 }
 
-// cores N: VEK searches on one thread whatever it is offered.
-void cmd_cores() {}
+// cores N: the search may use N threads; more than VEK can have gets all it can.
+void cmd_cores() {
+    char *end = nullptr;
+    errno = 0;
+    long long n = token_count == 2 ? strtoll(tokens[1], &end, 10) : 0;
+    if (token_count != 2 || end == tokens[1] || *end || n < 1 || errno == ERANGE) {
+        print("Error (bad number of cores): %.40s\n", token_count >= 2 ? tokens[1] : "");
+        return;
+    }
+    if (n > THREADS_MAX) n = THREADS_MAX;
+    if (!threads_set((int)n))
+        option_error("not enough memory for %s",
+                     (std::to_string(n) + " threads: " + std::to_string(threads_count()) + " kept").c_str());
+}
+
+// threads [N]: search on N threads (1 to 256); without N, how many.
+void cmd_threads() {
+    if (token_count > 2) {
+        print("Usage: threads [count]\n");
+        return;
+    }
+    if (token_count == 2) {
+        char *end;
+        errno = 0;
+        long n = strtol(tokens[1], &end, 10);
+        if (end == tokens[1] || *end || errno == ERANGE || n < 1 || n > THREADS_MAX) {
+            print("Usage: threads [count]\n");
+            print("(count: 1 to %i)\n", (int)THREADS_MAX);
+            return;
+        }
+        if (!threads_set((int)n)) {
+            print("Not enough memory for %li threads: %i kept.\n", n, threads_count());
+            return;
+        }
+        print("threads %li\n", n);
+        return;
+    }
+    print("threads %i\n", threads_count());
+}
 
 // egtpath TYPE PATH: VEK reads Syzygy tables (feature egt="syzygy"); a path
 // for another kind is not for it. The path runs to the end of the line.

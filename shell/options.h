@@ -53,6 +53,7 @@ void cmd_setoption();  // UCI
 void cmd_option();     // xboard
 void cmd_memory();     // xboard
 void cmd_cores();      // xboard
+void cmd_threads();    // console
 void cmd_egtpath();    // xboard
 void cmd_syzygy();     // console
 void cmd_evalfile();   // console: evalfile [FILE]

@@ -57,6 +57,7 @@ void cmd_protover() {
     print("feature name=0\n");
     print("feature pause=0\n");
     print("feature memory=1\n");
+    print("feature smp=1\n");
     print("feature egt=\"syzygy\"\n");
     print("feature exclude=1\n");
     print("feature variants=\"normal,fischerandom\"\n");

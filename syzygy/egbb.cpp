@@ -9,12 +9,14 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "base/print.h"
 #include "base/session.h"
 #include "base/shipped.h"
+#include "base/thread.h"
 #include "syzygy/egbb_library.h"
 
 #ifndef VEK_EGBB_DIRECTORY
@@ -35,7 +37,7 @@ int egbb_pieces = 0;
 int egbb_probe_depth = 1;
 int egbb_probe_limit = 7;
 bool egbb_fifty_rule = true;
-uint64_t egbb_hits = 0;
+thread_local uint64_t egbb_hits = 0;
 
 enum { EGBB_PATH_MAX = 255, EGBB_CACHE_BYTES = 4 * 1024 * 1024, EGBB_PLAIN_MEN = 5, EGBB_MAX_MEN = 7,
        EGBB_DISTANCE_SPAN = 256 };
@@ -235,8 +237,14 @@ static int egbb_piece_list(int *codes, int *squares) {
     return n;
 }
 
+// The table library's prober maps a table at its first probe, and the system's
+// libfathom is built without the locks that would make that safe from several
+// threads at once (it links no mutex): the search threads probe one at a time.
+static std::mutex egbb_probe_lock;
+
 bool egbb_probe(VALUE *value) {
     if (!egbb_probe_function) return false;
+    std::unique_lock<std::mutex> one_at_a_time(egbb_probe_lock);
     int men = bit_count(board.occupied_bb);
     int result = EGBB_NOT_FOUND;
     if (egbb_probe_board_function && men <= EGBB_MAX_MEN) {
@@ -272,9 +280,10 @@ bool egbb_probe(VALUE *value) {
         int n = egbb_piece_list(codes, squares);
         result = egbb_probe_men_function(board.side_to_move, n, codes, squares);
     }
+    one_at_a_time.unlock();
     if (result == EGBB_NOT_FOUND) {
         // The board goes to the console once a search, never to a GUI.
-        if (egbb_notfound_lines > 0 && shell.mode == MODE_CONSOLE) {
+        if (thread_index == 0 && egbb_notfound_lines > 0 && shell.mode == MODE_CONSOLE) {
             egbb_notfound_lines--;
             print("NOTFOUND!%B\n", &board);
         }

@@ -36,7 +36,7 @@ extern int egbb_probe_depth;
 extern int egbb_probe_limit;
 extern bool egbb_fifty_rule;
 // Positions the tables answered since the search began.
-extern uint64_t egbb_hits;
+extern thread_local uint64_t egbb_hits;
 
 // Loads directory + the library's name and sets `egbb_loaded`; prints the outcome.
 bool egbb_load(const char *directory);

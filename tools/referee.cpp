@@ -109,13 +109,17 @@ static void engine_start(ENGINE &e) {
         perror("pipe");
         exit(1);
     }
+    // What an engine writes on its error stream goes to a file in its folder,
+    // kept with the game when it ends in a fault (a crash's last words).
+    std::string errors = e.dir.empty() ? "/dev/null" : e.dir + "/stderr.txt";
     e.pid = fork();
     if (e.pid == 0) {
         setpgid(0, 0);
         dup2(in[0], 0);
         dup2(out[1], 1);
-        int null = open("/dev/null", O_WRONLY);
-        if (null >= 0) dup2(null, 2);
+        int err = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (err < 0) err = open("/dev/null", O_WRONLY);
+        if (err >= 0) dup2(err, 2);
         close(in[1]);
         close(out[0]);
         if (!e.dir.empty() && chdir(e.dir.c_str())) _exit(127);
@@ -281,6 +285,20 @@ static bool engine_init(ENGINE &e, const std::string &tc_level) {
         }
     }
     return !e.dead;
+}
+
+// How an engine whose output ended went: its exit status or the signal that
+// ended it, once it has gone (waited for a second at most).
+static std::string engine_exit_text(ENGINE &e) {
+    if (e.pid <= 0) return "";
+    int status = 0;
+    long long deadline = now_ms() + 1000;
+    pid_t r;
+    while ((r = waitpid(e.pid, &status, WNOHANG)) == 0 && now_ms() < deadline) usleep(10000);
+    if (r != e.pid) return "";
+    if (WIFSIGNALED(status)) return " (signal " + std::to_string(WTERMSIG(status)) + ")";
+    if (WIFEXITED(status)) return " (exit status " + std::to_string(WEXITSTATUS(status)) + ")";
+    return "";
 }
 
 static void engine_stop(ENGINE &e) {
@@ -644,7 +662,7 @@ int main(int argc, char **argv) {
             break;
         }
         if (r == -1) {
-            g.result = lose, g.reason = "engine exited";
+            g.result = lose, g.reason = "engine exited" + engine_exit_text(e);
             g.fault = std::string("crash-") + side_name[c];
             break;
         }

@@ -15,11 +15,16 @@
 #                     and says `evalfile` for the built-in weights, where a GUI
 #                     that sets nothing would get the strong set and 16 MB.
 #   vek:FILE@ELO, vek@ELO  the same at a set strength: its VEK.ini also says `elo ELO`
+#   ...@tN            (after any of the VEK forms) that VEK searches on N threads
+#                     (`threads N` in its VEK.ini), e.g. vek:params/strong-net.ini@t4.
+#                     Give -j no more than the cores divided by the threads a game takes.
 #   phalanx           Debian's phalanx over xboard (learning off)
 #   gnuchess          Debian's GNU Chess over UCI
 #   stockfish[:ELO]   Debian's Stockfish over UCI, at UCI_Elo ELO (UCI_LimitStrength) when given
 #   xboard:CMD, uci:CMD  any other engine
 # Defaults: 400 games, 8 at a time, 10+0.1 (seconds per game + per move).
+# OPTIONS_A and OPTIONS_B (e.g. "Threads=4 Hash=16") set UCI options of engine
+# A or B beyond those above, for an engine named by uci:CMD.
 # -d DEPTH plays every move at that fixed depth instead, without clocks: the
 # same engines then play the same games (bench/agreement/same-games.sh).
 # VEK_BINARY=PATH plays that build of VEK (e.g. a copy kept while the tree is
@@ -39,6 +44,9 @@
 # of its own. Results, PGN and the referee's lines stay in DIR
 # (default build/matches/<date>-<A>-<B>); the summary is printed at the end and
 # can be printed again for a running match with `bench/match.sh -r DIR`.
+# A match stopped (or a machine lost) goes on where it was: the same command
+# with the same -o DIR plays only the games without a result there, from the
+# folder's own openings; more games (-n) add to it.
 # KEEP=1 keeps every game's traffic and engine folders, faulty or not.
 # Stopping the script (Ctrl-C, kill) stops the games in flight and their
 # engines, and prints the summary of the games played.
@@ -131,6 +139,16 @@ name_of() { echo "$1" | sed 's|^vek:.*/|vek:|; s|[^A-Za-z0-9_.:+@-]|_|g'; }
 [ -n "$out" ] || out=$root/build/matches/$(date +%Y%m%d-%H%M%S)-$(name_of "$a")-vs-$(name_of "$b")
 mkdir -p "$out/results" "$out/games"
 out=$(cd "$out" && pwd)
+# A folder with results is a match to go on with: the same engines, its own
+# openings, and only the games without a result are played.
+resumed=
+if [ -n "$(ls "$out/results" 2>/dev/null)" ]; then
+    if [ "$(cat "$out/engine-a" 2>/dev/null)" != "$(name_of "$a")" ] || [ "$(cat "$out/engine-b" 2>/dev/null)" != "$(name_of "$b")" ]; then
+        echo "$out holds a match of $(cat "$out/engine-a" 2>/dev/null) vs $(cat "$out/engine-b" 2>/dev/null): give another -o DIR" >&2
+        exit 2
+    fi
+    [ -s "$out/openings.txt" ] && resumed=1
+fi
 echo "$(name_of "$a")" >"$out/engine-a"
 echo "$(name_of "$b")" >"$out/engine-b"
 
@@ -140,7 +158,9 @@ data=$(bench_data engine-games.pgn)
 # seed; OPENINGS=FILE plays the move lists of FILE (one a line, coordinate
 # notation) in its order instead.
 openings=$out/openings.txt
-if [ -n "$chess960" ]; then
+if [ -n "$resumed" ]; then
+    :
+elif [ -n "$chess960" ]; then
     seq 0 959 | awk -v seed="$seed" 'BEGIN { srand(seed) } { print rand() "\t" $0 }' | sort -n | cut -f2 >"$openings"
 elif [ -n "${OPENINGS:-}" ]; then
     grep . "$OPENINGS" >"$openings"
@@ -164,20 +184,28 @@ engine_command() {
 }
 engine_protocol() { case $1 in gnuchess | stockfish | stockfish:* | uci:*) echo uci ;; *) echo xboard ;; esac; }
 # The referee's option words for an engine (W or B): Stockfish's strength.
-engine_options() {
+engine_options() {  # engine argument, w or b
     case $1 in stockfish:*)
         echo "--${2}option UCI_LimitStrength=true --${2}option UCI_Elo=${1#stockfish:}" ;;
     esac
+    local o extra=
+    case $1 in uci:*)
+        if [ "$1" = "$a" ]; then extra=${OPTIONS_A:-}; else extra=${OPTIONS_B:-}; fi ;;
+    esac
+    for o in $extra; do echo "--${2}option $o"; done
 }
 # The strength of an engine argument vek...@ELO, and the argument without it.
-vek_elo() { case $1 in vek*@*) echo "${1##*@}" ;; esac; }
-vek_set() { local s=${1%@*}; s=${s#vek}; echo "${s#:}"; }
+# A VEK argument's parts: its thread count (1 without @tN), its strength, its set.
+vek_threads() { case $1 in vek*@t[0-9]*) echo "${1##*@t}" ;; *) echo 1 ;; esac; }
+vek_nothreads() { case $1 in vek*@t[0-9]*) echo "${1%@t*}" ;; *) echo "$1" ;; esac; }
+vek_elo() { local v; v=$(vek_nothreads "$1"); case $v in vek*@*) echo "${v##*@}" ;; esac; }
+vek_set() { local s; s=$(vek_nothreads "$1"); s=${s%@*}; s=${s#vek}; echo "${s#:}"; }
 # A set's VEK.ini is a copy in the engine's scratch directory: a network it
 # names by a relative name is named by its path beside the set instead.
 engine_setup() {  # engine argument, dir
     mkdir -p "$2"
-    local set elo
-    case $1 in vek | vek@* | vek:*) set=$(vek_set "$1") elo=$(vek_elo "$1") ;; esac
+    local set elo threads
+    case $1 in vek | vek@* | vek:*) set=$(vek_set "$1") elo=$(vek_elo "$1") threads=$(vek_threads "$1") ;; esac
     case $1 in vek | vek@* | vek:*)
         # The 1 MB table first, which the set or VEK_HASH may size; plain vek
         # names the built-in weights, which a GUI's defaults would replace.
@@ -190,24 +218,28 @@ engine_setup() {  # engine argument, dir
           fi
           [ -z "${VEK_HASH:-}" ] || echo "hash trans ${VEK_HASH}M"
           [ -z "$elo" ] || echo "elo $elo"
+          [ "$threads" = 1 ] || echo "threads $threads"
           [ -z "$book" ] || echo "bookl $book"; } >"$2/VEK.ini" ;;
     esac
 }
 for e in a b; do
     v=${!e}
     case $v in vek:* | vek@*)
-        elo=$(vek_elo "$v") vset=$(vek_set "$v")
+        elo=$(vek_elo "$v") vset=$(vek_set "$v") threads=$(vek_threads "$v")
         case $elo in '' | [1-9][0-9][0-9][0-9]) ;; *) echo "$v: the strength after @ is a number of Elo" >&2; exit 2 ;; esac
+        case $threads in [1-9] | [1-9][0-9] | [1-9][0-9][0-9]) ;; *) echo "$v: the thread count after @t is a number" >&2; exit 2 ;; esac
         if [ -n "$vset" ]; then
             [ -f "$vset" ] || { echo "no file $vset" >&2; exit 2; }
             vset="$(cd "$(dirname "$vset")" && pwd)/$(basename "$vset")"
         fi
-        printf -v "$e" "%s" "vek${vset:+:$vset}${elo:+@$elo}" ;;
+        t=; [ "$threads" = 1 ] || t="@t$threads"
+        printf -v "$e" "%s" "vek${vset:+:$vset}${elo:+@$elo}$t" ;;
     esac
 done
 
 play_one() {  # game number 1..games: pairs share an opening, A has White in odd games
     local i=$1 pair=$(( ($1 + 1) / 2 )) white black wl
+    [ ! -f "$out/results/$i.txt" ] || return 0
     local opening
     opening=$(sed -n "$(( (pair - 1) % $(wc -l <"$openings") + 1 ))p" "$openings")
     [ -z "$book" ] || opening=
@@ -236,8 +268,8 @@ play_one() {  # game number 1..games: pairs share an opening, A has White in odd
     echo "$i $wl $2 $4 $6 ${line#* reason }" >"$out/results/$i.tmp"
     mv "$out/results/$i.tmp" "$out/results/$i.txt"
 }
-export -f play_one engine_command engine_protocol engine_options engine_setup name_of vek_elo vek_set
-export out a b tc depth openings referee vek book chess960 POST KEEP VEK_HASH
+export -f play_one engine_command engine_protocol engine_options engine_setup name_of vek_elo vek_set vek_threads vek_nothreads
+export out a b tc depth openings referee vek book chess960 POST KEEP VEK_HASH OPTIONS_A OPTIONS_B
 
 echo "match $(name_of "$a") vs $(name_of "$b")${chess960:+ (Chess960)}: $games games at ${depth:+depth }${depth:-$tc}, $parallel at a time, in $out"
 # Stopping the match (a signal to this script) stops the games in flight: every

@@ -149,12 +149,15 @@ TEST(CommandLine, ArgumentsAndExitStatuses) {
     };
     const CASE cases[] = {
         {"--version", 0, "VEK Version 0.9.1187 QX\n", nullptr},
-        {"--help", 0, "Usage: vek [--help | --version | bench]\n", nullptr},
-        {"--bogus", 2, nullptr, "vek: unexpected argument: --bogus\nUsage: vek [--help | --version | bench]\n"},
+        {"--help", 0, "Usage: vek [--help | --version | bench [threads]]\n", nullptr},
+        {"--bogus", 2, nullptr, "vek: unexpected argument: --bogus\nUsage: vek [--help | --version | bench [threads]]\n"},
         {"-h", 2, nullptr, "vek: unexpected argument: -h\nUsage: vek"},
         {"''", 2, nullptr, "vek: unexpected argument: \nUsage: vek"},
         {"--version extra", 2, nullptr, "vek: unexpected argument: extra\nUsage: vek"},
         {"bench now", 2, nullptr, "vek: unexpected argument: now\nUsage: vek"},
+        {"bench 0", 2, nullptr, "vek: unexpected argument: 0\nUsage: vek"},
+        {"bench 257", 2, nullptr, "vek: unexpected argument: 257\nUsage: vek"},
+        {"bench 2 now", 2, nullptr, "vek: unexpected argument: now\nUsage: vek"},
         // A console command other than bench is no argument.
         {"exit", 2, nullptr, "vek: unexpected argument: exit\nUsage: vek"},
     };

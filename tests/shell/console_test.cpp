@@ -71,6 +71,7 @@ TEST(Console, HelpListsTheTableInOrder) {
               "syzygy        use the Syzygy endgame tables of folders separated by ':', or show those in use\n"
               "test          run VEK on an EPD test suite\n"
               "testeval      test the symmetry of VEK's eval\n"
+              "threads       search on this many threads (1 to 256), or show how many\n"
               "tune          Given a pgn file of good quality games, tune the evaluation function to best match "
               "the moves\n"
               "undo          undoes a move\n"

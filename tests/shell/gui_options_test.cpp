@@ -138,7 +138,6 @@ TEST(UciOptions, ButtonsChecksSpinsAndUnknownNames) {
         "isready\nquit\n");
     std::string out = after_banner(t.out);
     EXPECT_EQ(out.substr(out.find("uciok\n") + 6),
-              "info string Threads: 2 is no number from 1 to 1: the option is left as it was\n"
               "info string No such option: Nonsense\ninfo string No such option: \nreadyok\n");
     EXPECT_EQ(t.status, 0);
 }

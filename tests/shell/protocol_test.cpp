@@ -27,7 +27,7 @@ static const char FEATURES[] =
     "feature ping=1\nfeature setboard=1\nfeature playother=0\nfeature san=1\nfeature usermove=0\n"
     "feature time=1\nfeature draw=0\nfeature sigint=0\nfeature sigterm=0\nfeature reuse=1\n"
     "feature analyze=1\nfeature myname=\"VEK0.9.1187 QX\"\nfeature colors=0\nfeature ics=1\n"
-    "feature name=0\nfeature pause=0\nfeature memory=1\nfeature egt=\"syzygy\"\nfeature exclude=1\n"
+    "feature name=0\nfeature pause=0\nfeature memory=1\nfeature smp=1\nfeature egt=\"syzygy\"\nfeature exclude=1\n"
     "feature variants=\"normal,fischerandom\"\n"
     "feature option=\"Clear Hash -button\"\nfeature option=\"OwnBook -check 1\"\n"
     "feature option=\"Book File -file \"\nfeature option=\"Book Best Move -check 0\"\n"
@@ -132,7 +132,7 @@ TEST(Xboard, NoPonderingWhenEasyOrForced) {
     "option name Book Depth type spin default 0 min 0 max 1000\n"                  \
     "option name Parameter File type string default <empty>\n"                     \
     "option name EvalFile type string default <empty>\n"                           \
-    "option name Threads type spin default 1 min 1 max 1\n"                        \
+    "option name Threads type spin default 1 min 1 max 256\n"                        \
     "option name Log File type string default logfile.txt\n"                      \
     "option name Move Overhead type spin default 0 min 0 max 5000\n"               \
     "option name MultiPV type spin default 1 min 1 max 256\n"                      \

@@ -1,0 +1,3 @@
+#include "base/thread.h"
+
+thread_local int thread_index = 0;
