@@ -71,6 +71,8 @@ from concurrent.futures import FIRST_COMPLETED, ThreadPoolExecutor, wait
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 ALPHA, GAMMA = 0.602, 0.101
+# Debian keeps its chess programs (pgn-extract among them) there.
+os.environ["PATH"] = os.environ.get("PATH", "") + os.pathsep + "/usr/games"
 STATE_VERSION = 1
 
 
@@ -180,7 +182,13 @@ def make_openings(args):
         return lines
     pgn = os.path.join(data_folder(), "engine-games.pgn")
     if not shutil.which("pgn-extract"):
-        raise Refused("pgn-extract is missing (apt-get install pgn-extract), or give --openings FILE")
+        # Installed from Debian as the match scripts do.
+        prelude = os.path.join(ROOT, "bench", "prelude.sh")
+        subprocess.run(["bash", "-c", '. "$1" && bench_need pgn-extract', "bash", prelude],
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        if not shutil.which("pgn-extract"):
+            raise Refused("pgn-extract is missing and could not be installed (apt-get install pgn-extract),"
+                          " or give --openings FILE")
     out = subprocess.run(["pgn-extract", "-Wuci", "--notags", "-w1000000", "-s", pgn],
                          stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True).stdout
     seen, lines = set(), []
@@ -227,7 +235,7 @@ def set_text(lines, rows, cells, values, set_dir):
     for cell, v in zip(cells, values):
         changed.setdefault(cell["row"], list(rows[cell["row"]][1]))[cell["cell"]] = v
     for row, vals in changed.items():
-        out[rows[row][0]] = f"evalparam {row}  " + " ".join(str(v) for v in vals)
+        out[rows[row][0]] = f"evalparam {row}{'  ' if len(vals) > 1 else ' '}" + " ".join(str(v) for v in vals)
     for i, line in enumerate(out):
         words = line.split()
         if len(words) == 2 and words[0] == "evalfile" and not os.path.isabs(words[1]):
@@ -463,11 +471,12 @@ def main(argv):
     say("budget: " + budget_line(state, args, args.rounds - done))
     write_whole(os.path.join(out, "fitted.ini"), fitted(state["theta"]))
 
-    # SIGTERM and SIGHUP stop the run as Ctrl-C does.
+    # A signal stops the run as Ctrl-C does (a background job's SIGINT too).
     def on_signal(sig, frame):
         raise KeyboardInterrupt
-    for sig in (signal.SIGTERM, signal.SIGHUP):
-        signal.signal(sig, on_signal)
+    for sig in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
+        if sig != signal.SIGHUP or signal.getsignal(sig) != signal.SIG_IGN:  # nohup's wish holds
+            signal.signal(sig, on_signal)
 
     pool = ThreadPoolExecutor(max_workers=args.jobs)
     pending = {}  # future -> round
@@ -487,7 +496,7 @@ def main(argv):
                     minus.append(rounded(t - c_k * d, c))
                 pt, mt = set_text(lines, rows, cells, plus, run.set_dir), set_text(lines, rows, cells, minus, run.set_dir)
                 rounds[k] = {"delta": delta, "plus": plus, "minus": minus, "left": args.games, "scores": [],
-                             "faults": [], "seconds": 0.0}
+                             "faults": [], "seconds": 0.0, "began": time.monotonic()}
                 for pair in range(args.games // 2):
                     for game in (0, 1):
                         pending[pool.submit(run.play, k, pair, game, pt, mt)] = k
@@ -543,7 +552,8 @@ def main(argv):
                 done += 1
                 cells_text = " ".join(f"{cell_name(c)}={t:.2f}" for c, t in zip(cells, theta))
                 say(f"round {done}/{args.rounds}: plus +{w} ={d_} -{l}"
-                    f"{' faults ' + ','.join(r['faults']) if r['faults'] else ''}, {r['seconds'] / args.games:.1f} s a game;"
+                    f"{' faults ' + ','.join(r['faults']) if r['faults'] else ''}, {r['seconds'] / args.games:.1f} s a game,"
+                    f" round in {time.monotonic() - r['began']:.1f} s;"
                     f" all +{state['wins']} ={state['draws']} -{state['losses']}; theta {cells_text}")
                 played += 1
                 if (played == 1 or done % 100 == 0) and done < args.rounds:
@@ -551,6 +561,8 @@ def main(argv):
     except KeyboardInterrupt:
         run.stop()
         pool.shutdown(wait=True, cancel_futures=True)
+        if not args.keep_faults:
+            shutil.rmtree(os.path.join(out, "work"), ignore_errors=True)
         say(f"spsa: stopped after round {state['rounds']}; the same command goes on from round {state['rounds'] + 1}")
         return 130
     except RuntimeError as e:
