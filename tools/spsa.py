@@ -335,6 +335,8 @@ def spec_key(cells):
 
 
 def hours(seconds):
+    if seconds < 90:
+        return f"{seconds:.0f} s"
     return f"{seconds / 3600:.1f} h" if seconds >= 3600 else f"{seconds / 60:.0f} min"
 
 
@@ -417,20 +419,28 @@ def main(argv):
         state_path = os.path.join(out, "state.json")
         state = None
         if os.path.isfile(state_path):
-            with open(state_path) as f:
-                state = json.load(f)
-            if state.get("version") != STATE_VERSION:
+            try:
+                with open(state_path) as f:
+                    state = json.load(f)
+            except (OSError, ValueError) as e:
+                raise Refused(f"{state_path} cannot be read ({e}): give a new folder")
+            if not isinstance(state, dict) or state.get("version") != STATE_VERSION:
                 raise Refused(f"{state_path} is from another version of this tool")
             if state["spec"] != spec_key(cells):
                 raise Refused(f"{state_path} fits other cells or bounds than {args.spec}: give the spec it was begun with, or a new folder")
-            for key in ("games_per_round", "tc", "depth", "seed"):
-                mine = {"games_per_round": args.games}.get(key, getattr(args, key, None))
+            for key, option, mine in (("games_per_round", "--games", args.games), ("tc", "--tc", args.tc),
+                                      ("depth", "--depth", args.depth), ("seed", "--seed", args.seed)):
                 if state[key] != mine:
-                    raise Refused(f"{state_path} was begun with {key} {state[key]}, not {mine}: give the same, or a new folder")
+                    raise Refused(f"{state_path} was begun with {option} {state[key]}, not {mine}: give the same, or a new folder")
             if os.path.abspath(args.set) != state["set"]:
                 raise Refused(f"{state_path} was begun with the set {state['set']}, not {os.path.abspath(args.set)}")
-            with open(os.path.join(out, "openings.txt")) as f:
-                openings = [l.strip() for l in f if l.strip()]
+            try:
+                with open(os.path.join(out, "openings.txt")) as f:
+                    openings = [l.strip() for l in f if l.strip()]
+            except OSError:
+                openings = []
+            if not openings:
+                raise Refused(f"{out}/openings.txt, the run's openings, is missing or empty")
         else:
             openings = make_openings(args)
     except Refused as e:
@@ -521,7 +531,7 @@ def main(argv):
                     failures += 1
                     say(f"round {done + 1}: a game had no result ({r['failed']}); the round is played again")
                     if failures >= 3:
-                        raise RuntimeError(f"three rounds without results, the last: {r['failed']}")
+                        raise RuntimeError(f"three rounds in a row without results, the last: {r['failed']}")
                     # Rounds started after it are dropped and started again from it.
                     for f in list(pending):
                         f.cancel()
@@ -532,6 +542,7 @@ def main(argv):
                     rounds.clear()
                     next_round = done
                     break
+                failures = 0
                 w = sum(1 for s in r["scores"] if s == 1)
                 l = sum(1 for s in r["scores"] if s == 0)
                 d_ = len(r["scores"]) - w - l
