@@ -289,8 +289,9 @@ class Run:
         with self.lock:
             self.procs.discard(p)
         seconds = time.monotonic() - began
+        # The referee's line: result R plies N fault F reason TEXT.
         words = out.split()
-        if p.returncode != 0 or len(words) < 6 or words[0] != "result":
+        if len(words) < 6 or words[0] != "result":
             return None, (err.strip() or f"the referee ended with {p.returncode}"), seconds
         result, fault = words[1], words[5]
         score = {"1-0": 1.0, "0-1": 0.0, "1/2-1/2": 0.5}.get(result)
@@ -342,16 +343,17 @@ def hours(seconds):
 
 def budget_line(state, args, rounds_left):
     games = rounds_left * args.games
+    left = f"{rounds_left} round{'s' if rounds_left != 1 else ''} of {args.games}, {games} games to play"
     if state["games"]:
         per_game, how = state["game_seconds"] / state["games"], "measured"
     elif args.depth:
-        return f"{games} games to play (the time a game is measured after the first round)"
+        return f"{left} (the time a game is measured after the first round)"
     else:
         base, _, inc = args.tc.partition("+")
         # Each side spends most of its clock over some 60 moves.
         per_game, how = 2 * (float(base) + 60 * float(inc or 0)), "estimated from the clock"
     span = games * per_game / args.jobs
-    return (f"{games} games to play, {per_game:.1f} s a game ({how}), {args.jobs} at a time: about {hours(span)}")
+    return (f"{left}, {per_game:.1f} s a game ({how}), {args.jobs} at a time: about {hours(span)}")
 
 
 def main(argv):

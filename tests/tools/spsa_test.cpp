@@ -60,7 +60,7 @@ TEST(Spsa, WritesEachRoundAndGoesOnFromTheNext) {
     RUN first = spsa(dir, args + " --rounds 1");
     ASSERT_EQ(first.status, 0) << first.out;
     EXPECT_NE(first.out.find("round 1/1: plus "), std::string::npos) << first.out;
-    EXPECT_NE(first.out.find("budget: 2 games to play"), std::string::npos) << first.out;
+    EXPECT_NE(first.out.find("budget: 1 round of 2, 2 games to play"), std::string::npos) << first.out;
     std::string state = read_file(out + "/state.json");
     EXPECT_NE(state.find("\"rounds\": 1,"), std::string::npos) << state;
     EXPECT_NE(state.find("\"games\": 2,"), std::string::npos) << state;
