@@ -26,12 +26,13 @@ C = c_end * N^0.101 and A = r_end * c_end^2 * (N/10 + N)^0.602.)
 
 DIR (outside the source tree) keeps the run: state.json (rounds done, theta,
 the seed, games, W/D/L of the plus side), fitted.ini (SET with the fitted
-cells at theta rounded), log.txt (a line per round) and openings.txt. Each is
-written whole (a new file renamed over the old) after every round, so a run
-that is stopped (Ctrl-C, kill) loses the rounds in flight only; the same
-command with the same DIR goes on from there (a larger --rounds goes on
-further). Games are played by tools/vek-referee, each engine on one thread in
-a scratch folder of its own with the set as its VEK.ini.
+cells at theta rounded), log.txt (a line per round) and openings.txt. The
+state and the fitted set are written whole (a new file renamed over the old)
+after every round, so a run that is stopped (Ctrl-C, kill) loses the rounds
+in flight only; the same command with the same DIR goes on from there (a
+larger --rounds goes on further). Games are played by tools/vek-referee,
+each engine on one thread in a scratch folder of its own with the set as its
+VEK.ini.
 
 Options:
   --rounds N        rounds in all (10000: 20,000 games at 2 a round)
