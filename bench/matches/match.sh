@@ -239,7 +239,9 @@ done
 
 play_one() {  # game number 1..games: pairs share an opening, A has White in odd games
     local i=$1 pair=$(( ($1 + 1) / 2 )) white black wl
-    [ ! -f "$out/results/$i.txt" ] || return 0
+    # A game with its result is kept; one without (its referee failed or was
+    # stopped with the match) is played again.
+    if [ -f "$out/results/$i.txt" ] && [ "$(cut -d' ' -f3 "$out/results/$i.txt")" != "*" ]; then return 0; fi
     local opening
     opening=$(sed -n "$(( (pair - 1) % $(wc -l <"$openings") + 1 ))p" "$openings")
     [ -z "$book" ] || opening=
