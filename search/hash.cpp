@@ -120,8 +120,7 @@ static inline bool hash_match(const HASH_BUCKET *bucket, HASHKEY key, uint64_t *
 // Searches since the entry was stored. Only the low 8 bits of the age are
 // kept, so the distance is taken modulo 256: an entry of the current search
 // is at distance 0 whatever hash_age has grown to.
-static inline int hash_age_distance(uint64_t data) {
-    int now = hash_age & 255;
+static inline int age_distance(uint64_t data, int now) {
     int stored = data_age(data);
     if (stored > now) stored -= 256;
     return now - stored;
@@ -168,31 +167,37 @@ int hash_probe(SEARCH_BLOCK *sb, HASH_TABLE *table) {
 }
 
 void hash_store(const SEARCH_BLOCK *sb, MOVE move, VALUE value, int type, HASH_TABLE *table) {
-    HASH_BUCKET *bucket = hash_bucket(table, board.hashkey);
-    // 1. The same position's slot, unless it is deeper; else the slot of least worth.
-    HASH_ENTRY *chosen = nullptr;
-    int lowest = 1536;
+    // Everything the store decides by is read before the table's words: the
+    // compiler keeps no value of memory across an atomic read, so read after
+    // them, these would be read again at every slot.
+    const HASHKEY key = board.hashkey;
+    const int now = hash_age & 255, depth = sb->depth;
+    HASH_BUCKET *bucket = hash_bucket(table, key);
+    uint64_t data_of[2], lock_of[2];
     for (int i = 0; i < 2; i++) {
-        HASH_ENTRY *e = &bucket->slot[i];
-        uint64_t data = word_load(&e->data);
-        if ((word_load(&e->lock) ^ data) == board.hashkey) {
-            if (data_depth(data) > sb->depth) return;
-            chosen = e;
+        data_of[i] = word_load(&bucket->slot[i].data);
+        lock_of[i] = word_load(&bucket->slot[i].lock);
+    }
+    // 1. The same position's slot, unless it is deeper; else the slot of least worth.
+    int chosen = -1, lowest = 1536;
+    for (int i = 0; i < 2; i++) {
+        uint64_t d = data_of[i];
+        if ((lock_of[i] ^ d) == key) {
+            if (data_depth(d) > depth) return;
+            chosen = i;
             break;
         }
-        int worth = data_depth(data) - 8 * hash_age_distance(data);
+        int worth = data_depth(d) - 8 * age_distance(d, now);
         if (worth < lowest) {
             lowest = worth;
-            chosen = e;
+            chosen = i;
         }
     }
-    // The chosen slot read again: another thread may have written it since,
-    // which only changes which entry this store replaces.
-    uint64_t chosen_data = word_load(&chosen->data);
+    uint64_t chosen_data = data_of[chosen];
     // 2. A bound never replaces an exact entry of the current search.
-    if (data_type(chosen_data) == HASH_EXACT && type != HASH_EXACT && hash_age_distance(chosen_data) <= 0) return;
+    if (data_type(chosen_data) == HASH_EXACT && type != HASH_EXACT && age_distance(chosen_data, now) <= 0) return;
     // 3. Count slots written for the first time.
-    if (table == &trans_table && chosen_data == 0 && word_load(&chosen->lock) == 0) {
+    if (table == &trans_table && chosen_data == 0 && lock_of[chosen] == 0) {
         if (thread_index == 0)
             trans_filled++;
         else
@@ -201,12 +206,13 @@ void hash_store(const SEARCH_BLOCK *sb, MOVE move, VALUE value, int type, HASH_T
     // 4. A store without a move keeps the slot's move.
     uint64_t m = move ? (move & MOVE_MASK) : data_move(chosen_data);
     // 5. Pack and lock.
-    uint64_t data = ((uint64_t)sb->depth & 511) | ((uint64_t)(hash_age & 255) << DATA_AGE_SHIFT) |
+    uint64_t data = ((uint64_t)depth & 511) | ((uint64_t)now << DATA_AGE_SHIFT) |
                     ((uint64_t)(type & 3) << DATA_TYPE_SHIFT) | ((uint64_t)(sb->threat & 1) << DATA_THREAT_SHIFT) |
                     ((uint64_t)((value_to_hash(value, sb->ply) + 32767) & 65535) << DATA_VALUE_SHIFT) |
                     (m << DATA_MOVE_SHIFT);
-    word_store(&chosen->lock, board.hashkey ^ data);
-    word_store(&chosen->data, data);
+    HASH_ENTRY *e = &bucket->slot[chosen];
+    word_store(&e->lock, key ^ data);
+    word_store(&e->data, data);
 }
 
 MOVE hash_lookup_move() {
