@@ -71,9 +71,30 @@ start=$(date +%s)
 LOGS=$OUT/logs/run-$start
 mkdir -p "$LOGS"
 export GEN OUT SEED GAMES NODES INI LOGS
+# Stopping the script (a signal to it alone, as `kill` sends) stops every
+# generator under it, which would otherwise go on with the shards left.
+descendants() {
+    local c
+    for c in $(pgrep -P "$1" 2>/dev/null); do
+        echo "$c"
+        descendants "$c"
+    done
+}
+stop_run() {
+    trap - INT TERM HUP
+    local pids
+    pids=$(descendants $$)
+    [ -z "$pids" ] || kill -TERM $pids 2>/dev/null || true
+    wait 2>/dev/null || true
+    echo "stopped: the same command goes on where this run was" >&2
+    exit 143
+}
+trap stop_run INT TERM HUP
 seq "$FIRST" $((FIRST + SHARDS - 1)) | xargs -P "$CORES" -I{} sh -c \
     '"$GEN" --out "$OUT" --shard {} --seed "$SEED" --games "$GAMES" --nodes "$NODES" --ini "$INI" \
-        --openings "$OUT/openings.txt" >"$LOGS/shard-{}.log" 2>&1 || echo "shard {} failed: $LOGS/shard-{}.log"'
+        --openings "$OUT/openings.txt" >"$LOGS/shard-{}.log" 2>&1 || echo "shard {} failed: $LOGS/shard-{}.log"' &
+wait $!
+trap - INT TERM HUP
 el=$(( $(date +%s) - start ))
 [ "$el" -gt 0 ] || el=1
 
