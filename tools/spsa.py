@@ -1,10 +1,10 @@
 #!/usr/bin/env python3
 """Fits cells of a parameter set to game results by SPSA.
 
-  tools/spsa.py --set SET --spec SPEC --out DIR [options]
+  tools/spsa.py --set SET --cells CELLS --out DIR [options]
 
 SET is a parameter set (`evalparam N v1 v2 ...` lines, an `evalfile` line),
-e.g. params/strong-net.ini. SPEC names the cells to fit, one a line:
+e.g. params/strong-net.ini. CELLS names the cells to fit, one a line:
 
   ROW CELL [START] MIN MAX C A
 
@@ -109,10 +109,10 @@ def read_set(path):
     return lines, rows
 
 
-def read_spec(path, rows):
+def read_cells(path, rows):
     """The cells to fit: dicts of row, cell, start, min, max, c, a."""
     if not os.path.isfile(path):
-        raise Refused(f"no spec file {path}")
+        raise Refused(f"no cells file {path}")
     cells, seen = [], set()
     with open(path) as f:
         for n, raw in enumerate(f, 1):
@@ -332,7 +332,7 @@ def perturbation(seed, k, n):
     return [r.choice((-1, 1)) for _ in range(n)]
 
 
-def spec_key(cells):
+def cells_key(cells):
     return [[c["row"], c["cell"], c["min"], c["max"], c["c"], c["a"]] for c in cells]
 
 
@@ -360,7 +360,7 @@ def budget_line(state, args, rounds_left):
 def main(argv):
     p = argparse.ArgumentParser(prog="tools/spsa.py", add_help=False)
     p.add_argument("--set")
-    p.add_argument("--spec")
+    p.add_argument("--cells")
     p.add_argument("--out")
     p.add_argument("--rounds", type=int, default=10000)
     p.add_argument("--games", type=int, default=2)
@@ -382,7 +382,7 @@ def main(argv):
     try:
         if extra:
             raise Refused(f"unknown argument {extra[0]} (see --help)")
-        for name in ("set", "spec", "out"):
+        for name in ("set", "cells", "out"):
             if not getattr(args, name):
                 raise Refused(f"--{name} is missing (see --help)")
         if args.rounds < 1:
@@ -406,7 +406,7 @@ def main(argv):
                 raise Refused(f"no {what} {path}: build it (make build; cmake --build build/release --target vek-referee)")
         args.engine, args.referee = os.path.abspath(args.engine), os.path.abspath(args.referee)
         lines, rows = read_set(args.set)
-        cells = read_spec(args.spec, rows)
+        cells = read_cells(args.cells, rows)
         for line in lines:
             w = line.split()
             if len(w) == 2 and w[0] == "evalfile":
@@ -429,8 +429,8 @@ def main(argv):
                 raise Refused(f"{state_path} cannot be read ({e}): give a new folder")
             if not isinstance(state, dict) or state.get("version") != STATE_VERSION:
                 raise Refused(f"{state_path} is from another version of this tool")
-            if state["spec"] != spec_key(cells):
-                raise Refused(f"{state_path} fits other cells or bounds than {args.spec}: give the spec it was begun with, or a new folder")
+            if state["cells"] != cells_key(cells):
+                raise Refused(f"{state_path} fits other cells or bounds than {args.cells}: give the cells file it was begun with, or a new folder")
             for key, option, mine in (("games_per_round", "--games", args.games), ("tc", "--tc", args.tc),
                                       ("depth", "--depth", args.depth), ("seed", "--seed", args.seed)):
                 if state[key] != mine:
@@ -459,7 +459,7 @@ def main(argv):
         return 2
     if state is None:
         write_whole(os.path.join(out, "openings.txt"), "\n".join(openings) + "\n")
-        state = {"version": STATE_VERSION, "set": os.path.abspath(args.set), "spec": spec_key(cells),
+        state = {"version": STATE_VERSION, "set": os.path.abspath(args.set), "cells": cells_key(cells),
                  "games_per_round": args.games, "tc": args.tc, "depth": args.depth, "seed": args.seed,
                  "A": max(1, args.rounds // 10), "rounds": 0, "theta": [float(c["start"]) for c in cells],
                  "games": 0, "wins": 0, "draws": 0, "losses": 0, "faults": 0, "game_seconds": 0.0}

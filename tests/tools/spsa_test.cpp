@@ -1,6 +1,6 @@
 // tools/spsa.py, the SPSA fit of a set's cells to games: a run writes its
 // state and the fitted set after every round, a second run goes on from the
-// next round, and a spec it cannot use is refused before anything is
+// next round, and a cell list it cannot use is refused before anything is
 // written. The games are the real engine's under the real referee, at a
 // fixed depth so that they take a fraction of a second.
 #include <gtest/gtest.h>
@@ -54,8 +54,8 @@ TEST(Spsa, WritesEachRoundAndGoesOnFromTheNext) {
     std::string dir = scratch_dir(), out = dir + "/run";
     write_file(dir, "openings.txt", OPENINGS);
     // One cell with the set's start, one with its own.
-    write_file(dir, "spec.txt", "# row cell start min max c a\n28 1 40 200 25 100\n29 1 4 1 10 2 3  # a comment\n");
-    std::string args = "--spec '" + dir + "/spec.txt' --out '" + out + "'";
+    write_file(dir, "cells.txt", "# row cell start min max c a\n28 1 40 200 25 100\n29 1 4 1 10 2 3  # a comment\n");
+    std::string args = "--cells '" + dir + "/cells.txt' --out '" + out + "'";
 
     RUN first = spsa(dir, args + " --rounds 1");
     ASSERT_EQ(first.status, 0) << first.out;
@@ -83,12 +83,12 @@ TEST(Spsa, WritesEachRoundAndGoesOnFromTheNext) {
     EXPECT_NE(state.find("\"rounds\": 2,"), std::string::npos) << state;
     EXPECT_NE(state.find("\"games\": 4,"), std::string::npos) << state;
 
-    // Done: a third run plays nothing; another spec in the same folder is refused.
+    // Done: a third run plays nothing; another cell list in the same folder is refused.
     RUN third = spsa(dir, args + " --rounds 2");
     EXPECT_EQ(third.status, 0) << third.out;
     EXPECT_NE(third.out.find("2 rounds already played"), std::string::npos) << third.out;
     write_file(dir, "other.txt", "28 1 40 150 25 100\n");
-    RUN other = spsa(dir, "--spec '" + dir + "/other.txt' --out '" + out + "' --rounds 3");
+    RUN other = spsa(dir, "--cells '" + dir + "/other.txt' --out '" + out + "' --rounds 3");
     EXPECT_EQ(other.status, 2) << other.out;
     EXPECT_NE(other.out.find("fits other cells or bounds"), std::string::npos) << other.out;
     EXPECT_EQ(read_file(out + "/state.json"), state);
@@ -99,7 +99,7 @@ TEST(Spsa, RefusesWhatItCannotUseAndWritesNothing) {
     std::string dir = scratch_dir();
     write_file(dir, "openings.txt", OPENINGS);
     struct CASE {
-        const char *spec;  // nullptr: no spec file
+        const char *cells;  // nullptr: no cells file
         const char *message;
     } cases[] = {
         {"28 1 200 40 25 100\n", "MIN 200 is above MAX 40"},
@@ -110,27 +110,27 @@ TEST(Spsa, RefusesWhatItCannotUseAndWritesNothing) {
         {"28 one 40 200 25 100\n", "are integers"},
         {"28 1 20 40 200 25 100\n", "the start 20 of row 28 cell 1 is outside 40..200"},
         {"28 1 40 200 0 100\n", "C and A are above 0"},
-        {"28 1 40 200 25 100\n28 1 40 200 25 100\n", "spec.txt:2: row 28 cell 1 is named twice"},
+        {"28 1 40 200 25 100\n28 1 40 200 25 100\n", "cells.txt:2: row 28 cell 1 is named twice"},
         {"# nothing\n", "names no cell"},
-        {nullptr, "no spec file"},
+        {nullptr, "no cells file"},
     };
     int n = 0;
     for (const CASE &c : cases) {
         std::string out = dir + "/run" + std::to_string(n++);
-        if (c.spec) write_file(dir, "spec.txt", c.spec);
-        else unlink((dir + "/spec.txt").c_str());
-        RUN r = spsa(dir, "--spec '" + dir + "/spec.txt' --out '" + out + "' --rounds 1");
-        EXPECT_EQ(r.status, 2) << (c.spec ? c.spec : "(none)") << r.out;
-        EXPECT_NE(r.out.find(c.message), std::string::npos) << (c.spec ? c.spec : "(none)") << r.out;
+        if (c.cells) write_file(dir, "cells.txt", c.cells);
+        else unlink((dir + "/cells.txt").c_str());
+        RUN r = spsa(dir, "--cells '" + dir + "/cells.txt' --out '" + out + "' --rounds 1");
+        EXPECT_EQ(r.status, 2) << (c.cells ? c.cells : "(none)") << r.out;
+        EXPECT_NE(r.out.find(c.message), std::string::npos) << (c.cells ? c.cells : "(none)") << r.out;
         EXPECT_FALSE(exists(out)) << "a refused run made " << out;
     }
     // A missing set, and a folder inside the source tree.
-    write_file(dir, "spec.txt", "28 1 40 200 25 100\n");
-    RUN r = spsa(dir, "--spec '" + dir + "/spec.txt' --out '" + dir + "/x' --rounds 1", dir + "/none.ini");
+    write_file(dir, "cells.txt", "28 1 40 200 25 100\n");
+    RUN r = spsa(dir, "--cells '" + dir + "/cells.txt' --out '" + dir + "/x' --rounds 1", dir + "/none.ini");
     EXPECT_EQ(r.status, 2) << r.out;
     EXPECT_NE(r.out.find("no parameter set"), std::string::npos) << r.out;
     EXPECT_FALSE(exists(dir + "/x"));
-    RUN inside = spsa(dir, "--spec '" + dir + "/spec.txt' --out '" VEK_SOURCE_DIR "/build/spsa-test' --rounds 1");
+    RUN inside = spsa(dir, "--cells '" + dir + "/cells.txt' --out '" VEK_SOURCE_DIR "/build/spsa-test' --rounds 1");
     EXPECT_EQ(inside.status, 2) << inside.out;
     EXPECT_NE(inside.out.find("inside the source tree"), std::string::npos) << inside.out;
 }
